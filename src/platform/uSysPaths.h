@@ -1,0 +1,16 @@
+#pragma once
+// Folders and files that the system decides.
+#include <string>
+
+// The user's private temporary folder, without a trailing separator: a folder for this user
+// below the system temporary folder, created with mode 0700. Every process of the user
+// computes the same one. Empty, with Error filled, when it cannot be created or another user
+// owns it.
+std::string PrivateTempFolder(std::string& Error);
+// The user's private runtime folder (window sockets live there), mode 0700, no trailing
+// separator. Empty with Error filled when it cannot be made safe.
+std::string PrivateRuntimeFolder(std::string& Error);
+// Full path of the executable or shared library that contains Address.
+std::string ModuleFileName(const void* Address);
+// Full path of the running program.
+std::string ExecutableFileName();
