@@ -1,0 +1,25 @@
+#pragma once
+// The keyed, compressed cipher with its Base64 text form and its file form. It hides texts from
+// casual reading and detects damage or a wrong key; it does not resist analysis.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using TBytes = std::vector<uint8_t>;
+
+// Cipher bytes of Source appended to Dest. False (nothing written) for an empty key.
+bool EncryptBytes(const TBytes& Source, TBytes& Dest, const std::string& Key);
+// Payload of the cipher bytes appended to Dest. False, with nothing written, for an empty key,
+// a wrong key or damaged bytes.
+bool DecryptBytes(const TBytes& Source, TBytes& Dest, const std::string& Key);
+
+// Base64 text of the cipher bytes of Plain's UTF-16LE payload.
+bool EncryptText(const std::string& Plain, std::string& Text, const std::string& Key);
+// The text that EncryptText enciphered; whitespace inside Text is ignored. False, Plain
+// untouched, on any failure.
+bool DecryptText(const std::string& Text, std::string& Plain, const std::string& Key);
+
+// The file form under the exchange key. False with ErrorText filled ("Can't encrypt
+// information", "Can't decrypt information" or the file system's message).
+bool EncryptToFile(const std::string& FileName, const std::string& Plain, std::string& ErrorText);
+bool DecryptFromFile(const std::string& FileName, std::string& Plain, std::string& ErrorText);
