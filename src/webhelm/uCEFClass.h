@@ -1,0 +1,155 @@
+#pragma once
+// TCEFObject: the plug-in's side of one browser session. It starts Helmview, sends one command
+// at a time through the enciphered exchange files, waits for the answer while keeping the
+// calling thread's message queue moving, and judges the answer.
+//
+// A session belongs to the thread that created it: its hidden message window is that thread's,
+// and every wait drains that thread's queue (the host's own messages included, so the caller may
+// be re-entered while a session waits). Waits block on the queue between their checks instead
+// of spinning.
+//
+// Every operation that returns bool returns true on success and leaves the reason of a failure
+// in LastError. Nothing throws.
+#include "../common/uExchange.h"
+#include "../platform/uProcess.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// The kind of a form field; travels as its ordinal in SETFORMELEMENT.
+enum TFormFieldType : int32_t {
+  fftEdit = 0,
+  fftMemo = 1,
+  fftSelectOne = 2,
+  fftMultiselect = 3,
+  fftCheckBox = 4,
+  fftRadioBtn = 5,
+  fftHidden = 6,
+  fftPassword = 7,
+  fftButton = 8
+};
+
+// Launch state of a session.
+enum TRunResult : int32_t {
+  rrNotTried = 0, // nothing attempted yet
+  rrCantRun = 1,  // creating the process failed
+  rrRunning = 2   // the process was created
+};
+
+class TCEFObject;
+using TCEFNotifyEvent = std::function<void(TCEFObject* Sender)>;
+
+// Image formats of Snapshot.
+constexpr int SNAPSHOT_BMP = 0;
+constexpr int SNAPSHOT_JPEG = 1;
+constexpr int SNAPSHOT_PNG = 2;
+constexpr int SNAPSHOT_GIF = 3;
+
+class TCEFObject {
+public:
+  // CEFPath: the folder that holds Helmview (and its CEFConfig.ini with the cipher keys).
+  // Creates the hidden window and posts the launch to it: Helmview starts the first time this
+  // thread's queue is drained, which WaitForReady does at once.
+  explicit TCEFObject(const std::string& CEFPath);
+  // EXIT with a ready wait of 2 s, then the hidden window and both exchange files are
+  // removed. Helmview is never killed; a Helmview that does not exit is left to itself.
+  ~TCEFObject();
+  TCEFObject(const TCEFObject&) = delete;
+  TCEFObject& operator=(const TCEFObject&) = delete;
+
+  // Waits up to 15 s for the process, up to 15 s for Helmview's window, then for the ready
+  // answer of its first page (2 s per answer). True when the session is usable.
+  bool WaitForReady();
+
+  // OPEN; waits up to 60 s for the ready answer (restarted by every other answer). An empty
+  // address sends nothing and succeeds.
+  bool Open(const std::string& Address);
+  // FRAMECOUNT; Count is the answer read as a decimal integer, 0 when it is not one (an error
+  // answer included).
+  bool GetFrameCount(int& Count);
+  // Data commands: the out value is the whole answer; an error answer fails. Frame < 0 is the
+  // top-level window, n >= 0 its n-th child frame. A time-out appends the console lines.
+  bool GetHTML(int Frame, std::string& HTML);
+  bool GetText(int Frame, std::string& Text);
+  bool GetLinks(int Frame, std::string& Links);
+  bool GetForms(int Frame, std::string& Forms);
+  bool GetSelectOptions(int Frame, const std::string& Form, const std::string& Field,
+                        std::string& Options);
+  // Folder for unattended downloads (empty: Helmview's default) and whether to overwrite.
+  bool SetDownloadDefs(const std::string& Folder, bool Overwrite);
+  // Only "OK" succeeds. For fftMemo the value is the comma text of the lines, for
+  // fftMultiselect the comma text of the option texts.
+  bool SetFormElement(int Frame, const std::string& Form, const std::string& Field, int FieldNum,
+                      TFormFieldType FieldType, const std::string& Value);
+  // "OK", then with WaitForLoad the ready answer of the page it loads (60 s). A ready answer
+  // read instead of "OK" also succeeds.
+  bool SubmitForm(int Frame, const std::string& Form, bool WaitForLoad);
+  bool ButtonClick(int Frame, const std::string& Form, const std::string& Field, bool WaitForLoad);
+  bool LinkClick(int Frame, const std::string& Link, bool LinkExact, const std::string& Text,
+                 bool TextExact, bool CaseSensitive, bool WaitForLoad);
+  // Credentials for logons: AutoLogon answers them without asking; otherwise they fill the
+  // logon dialog. They travel enciphered with the logon key.
+  bool SetAuthParam(bool AutoLogon, const std::string& User, const std::string& Password);
+  // WINDOWLOCK: a locked window cannot be used by the user.
+  bool CEFLock(bool Lock);
+  // Shows the navigation and Done buttons and waits without limit until Done is pressed (or
+  // Helmview ends: "CEF is not running").
+  bool WaitForDone();
+  // EXIT with a ready wait of 2 s; true when the command could be sent.
+  bool CloseCEF();
+  // SNAPSHOT of the browser window; ImageFormat is one of SNAPSHOT_*.
+  bool Snapshot(const std::string& FileName, int ImageFormat, bool Maximize, bool Overwrite);
+  // Hides or shows Helmview's window through the window manager; no command is sent.
+  bool HideBrowser(bool Hide);
+  // DOWNLOADSTATUS: Status is true while a download is in progress.
+  bool DownloadStatus(bool& Status);
+
+  // The process was created and has not ended.
+  bool IsRunning() const;
+  // Helmview has announced its window.
+  bool IsInitialized() const { return FCEFWin != 0; }
+
+  // Text of the last answer; not cleared when a new command is sent.
+  const std::string& Response() const { return FResponse; }
+  const std::string& LastError() const { return FLastError; }
+  // Milliseconds that the last wait for a page load took.
+  int32_t WaitMSeconds() const { return FmSeconds; }
+  TRunResult RunResult() const { return FRunResult; }
+  // Helmview's main window (0 until announced) and process id (0 until launched).
+  HWND CEFWin() const { return FCEFWin; }
+  uint32_t ProcessId() const { return FProcessInfo.dwProcessId; }
+  // True while Session is a TCEFObject of this process that has not been destroyed.
+  static bool Exists(const TCEFObject* Session);
+
+  // Fired before and after each wait for an answer (after also when the wait fails).
+  TCEFNotifyEvent OnLock;
+  TCEFNotifyEvent OnUnlock;
+
+private:
+  HWND FWin = 0;
+  HWND FCEFWin = 0;
+  std::string FCMDFile;
+  std::string FOutFile;
+  TProcessInformation FProcessInfo;
+  std::string FResponse;
+  std::string FLastError;
+  std::string FCEFPath;
+  bool FInPerforming = false;
+  TRunResult FRunResult = rrNotTried;
+  int32_t FmSeconds = 0;
+
+  LRESULT WndProc(HWND Wnd, uint32_t Msg, WPARAM wParam, LPARAM lParam);
+  void LaunchHelmview();
+  bool WaitForProcess();
+  bool WaitForWindow();
+  bool SendCommand(const std::string& Command);
+  bool WaitForAnswer(int TimeoutSec);
+  bool WaitForReadyAnswer(const std::string& Expected, int TimeoutSec);
+  bool WaitForLoadAnswer(const std::string& Expected, int TimeoutSec);
+  void AppendConsoleMessages();
+  bool DataCommand(const std::string& Command, std::string& Data);
+  bool ClickCommand(const std::string& Command, bool WaitForLoad);
+  bool ReadyCommand(const std::string& Command, int TimeoutSec);
+  bool AnswerCommand(const std::string& Command);
+};

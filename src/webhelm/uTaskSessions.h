@@ -1,0 +1,25 @@
+#pragma once
+// The task session store: all browser actions of one running task share one TCEFObject, found
+// through the task value "CEF1T0KXXXN" + the task ID as 8 upper-case hex digits. The value is
+// the session's identity inside this process (its address in decimal); "0", an empty value or
+// a text that is not a number means none. Only sessions that still exist are ever returned, so
+// a stale value (left by an earlier load of the plug-in) reads as none, not a dangling object.
+#include "uCEFClass.h"
+
+#include <cstdint>
+#include <string>
+
+// "CEF1T0KXXXN0000001A" for task 26.
+std::string TaskSessionName(int32_t TaskID);
+// The session kept for the task, or nullptr.
+TCEFObject* GetTaskSession(int32_t TaskID);
+// Records the session (nullptr: none, written as "0") for the task.
+void SetTaskSession(TCEFObject* Session, int32_t TaskID);
+// A new, ready and locked session with Helmview started from CEFFolder (the host's folder), or
+// nullptr with Error = "CEF Initialization failed!\r\n" + the reason.
+TCEFObject* CreateSession(const std::string& CEFFolder, std::string& Error);
+// Returns when the session reports that no download is running, or when asking fails. Asks
+// every 500 ms, keeping the thread's queue moving; no overall limit.
+void WaitForDownloads(TCEFObject* Session);
+// If the task has a session: waits for its downloads, forgets it and destroys it (EXIT).
+void CloseTaskSession(int32_t TaskID);
