@@ -37,6 +37,9 @@ enum TRunResult : int32_t {
   rrRunning = 2   // the process was created
 };
 
+// Keeps the calling thread's queue moving for Ms milliseconds without using the processor.
+void PauseWithMessages(int Ms);
+
 class TCEFObject;
 using TCEFNotifyEvent = std::function<void(TCEFObject* Sender)>;
 
@@ -136,6 +139,7 @@ private:
   std::string FLastError;
   std::string FCEFPath;
   bool FInPerforming = false;
+  bool FAnswerFailed = false; // the last answer file could not be read or deciphered
   TRunResult FRunResult = rrNotTried;
   int32_t FmSeconds = 0;
 

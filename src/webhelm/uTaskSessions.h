@@ -10,11 +10,11 @@
 #include <string>
 
 // "CEF1T0KXXXN0000001A" for task 26.
-std::string TaskSessionName(int32_t TaskID);
+std::string TaskSessionName(uint32_t TaskID);
 // The session kept for the task, or nullptr.
-TCEFObject* GetTaskSession(int32_t TaskID);
+TCEFObject* GetTaskSession(uint32_t TaskID);
 // Records the session (nullptr: none, written as "0") for the task.
-void SetTaskSession(TCEFObject* Session, int32_t TaskID);
+void SetTaskSession(TCEFObject* Session, uint32_t TaskID);
 // A new, ready and locked session with Helmview started from CEFFolder (the host's folder), or
 // nullptr with Error = "CEF Initialization failed!\r\n" + the reason.
 TCEFObject* CreateSession(const std::string& CEFFolder, std::string& Error);
@@ -22,4 +22,4 @@ TCEFObject* CreateSession(const std::string& CEFFolder, std::string& Error);
 // every 500 ms, keeping the thread's queue moving; no overall limit.
 void WaitForDownloads(TCEFObject* Session);
 // If the task has a session: waits for its downloads, forgets it and destroys it (EXIT).
-void CloseTaskSession(int32_t TaskID);
+void CloseTaskSession(uint32_t TaskID);

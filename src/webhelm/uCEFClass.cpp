@@ -1,0 +1,504 @@
+#include "uCEFClass.h"
+
+#include "../common/CoreApi.h"
+#include "../common/uCipherKeys.h"
+#include "../common/uSimpleCrypt.h"
+#include "../common/uStringLists.h"
+#include "../platform/uMessages.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <set>
+
+namespace {
+
+// Start-up limits of Helmview, in milliseconds.
+constexpr int64_t PROCESS_TIMEOUT_MS = 15000;
+constexpr int64_t WINDOW_TIMEOUT_MS = 15000;
+// How long a wait blocks on the queue between two checks of its conditions.
+constexpr int CHECK_INTERVAL_MS = 20;
+
+constexpr const char* NOT_RUNNING = "CEF is not running";
+constexpr const char* NOT_INITIALIZED = "CEF is not initialized";
+constexpr const char* TIMEOUT_OVER = "Timeout is over";
+
+std::mutex LiveLock;
+std::set<const TCEFObject*> LiveSessions;
+
+int64_t TickCount() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Blocks on the queue for at most one check interval and at most until Deadline.
+void WaitUntilNextCheck(int64_t Deadline) {
+  int64_t Left = Deadline - TickCount();
+  WaitForMessages(static_cast<int>(std::clamp<int64_t>(Left, 0, CHECK_INTERVAL_MS)));
+}
+
+// The whole text as a decimal integer.
+bool ReadInt(const std::string& Text, int64_t& Value) {
+  const char* First = Text.data();
+  const char* Last = First + Text.size();
+  if (First != Last && *First == '+')
+    ++First;
+  auto [Ptr, Ec] = std::from_chars(First, Last, Value);
+  return Ec == std::errc() && Ptr == Last && First != Last;
+}
+
+std::string BoolText(bool Value) {
+  return Value ? "1" : "0";
+}
+// 32-bit Boolean: true travels as -1.
+std::string LongBoolText(bool Value) {
+  return Value ? "-1" : "0";
+}
+
+bool IsErrorAnswer(const std::string& Answer) {
+  return Answer.starts_with(CEF_SCRIPT_ERROR);
+}
+
+// The answer with every "|" replaced by ": ".
+std::string AnswerErrorText(const std::string& Answer) {
+  std::string Text;
+  for (char Ch : Answer) {
+    if (Ch == '|')
+      Text += ": ";
+    else
+      Text += Ch;
+  }
+  return Text;
+}
+
+} // namespace
+
+void PauseWithMessages(int Ms) {
+  int64_t Deadline = TickCount() + Ms;
+  do {
+    ProcessMessages();
+    WaitUntilNextCheck(Deadline);
+  } while (TickCount() < Deadline);
+  ProcessMessages();
+}
+
+TCEFObject::TCEFObject(const std::string& CEFPath) : FCEFPath(CEFPath) {
+  {
+    std::lock_guard Guard(LiveLock);
+    LiveSessions.insert(this);
+  }
+  // Both ends read the keys from the CEFConfig.ini beside Helmview.
+  LoadCipherKeys(FCEFPath);
+  FWin = CreateMessageWindow([this](HWND Wnd, uint32_t Msg, WPARAM wParam, LPARAM lParam) {
+    return WndProc(Wnd, Msg, wParam, lParam);
+  });
+  if (FWin == 0 || !PostMessage(FWin, WM_CEF_LAUNCH, 0, 0)) {
+    // Without its window the session can never launch: fail at once instead of waiting.
+    FLastError = LastErrorText();
+    FRunResult = rrCantRun;
+  }
+}
+
+TCEFObject::~TCEFObject() {
+  CloseCEF();
+  if (FWin != 0)
+    DestroyWindow(FWin);
+  std::error_code Ec;
+  if (!FCMDFile.empty())
+    std::filesystem::remove(FCMDFile, Ec);
+  if (!FOutFile.empty())
+    std::filesystem::remove(FOutFile, Ec);
+  FCEFWin = 0;
+  CloseProcessHandles(FProcessInfo);
+  std::lock_guard Guard(LiveLock);
+  LiveSessions.erase(this);
+}
+
+bool TCEFObject::Exists(const TCEFObject* Session) {
+  std::lock_guard Guard(LiveLock);
+  return LiveSessions.count(Session) != 0;
+}
+
+LRESULT TCEFObject::WndProc(HWND Wnd, uint32_t Msg, WPARAM wParam, LPARAM lParam) {
+  switch (Msg) {
+  case WM_CEF_EXCHANGE:
+    if (wParam == 0) {
+      FCEFWin = static_cast<HWND>(lParam);
+      std::string Folder = TempFolder();
+      FCMDFile = CommandFileName(Folder, FCEFWin);
+      FOutFile = AnswerFileName(Folder, FCEFWin);
+    } else if (wParam == 2) {
+      std::string Text, Error;
+      if (DecryptFromFile(FOutFile, Text, Error)) {
+        FResponse = Text;
+        FLastError.clear();
+        FAnswerFailed = false;
+      } else {
+        FResponse.clear();
+        FLastError = Error;
+        FAnswerFailed = true;
+      }
+      FInPerforming = false;
+    } else {
+      FResponse = "Unknown reponse";
+    }
+    return 0;
+  case WM_QUERYENDSESSION:
+    return 1;
+  case WM_CEF_LAUNCH:
+    LaunchHelmview();
+    return 0;
+  default:
+    (void)Wnd;
+    return 0;
+  }
+}
+
+void TCEFObject::LaunchHelmview() {
+  std::vector<std::string> Args{IncludeSlash(FCEFPath) + "Helmview", std::to_string(FWin)};
+  if (CreateProcess(Args, FProcessInfo)) {
+    FRunResult = rrRunning;
+  } else {
+    FLastError = LastErrorText();
+    FRunResult = rrCantRun;
+  }
+}
+
+bool TCEFObject::IsRunning() const {
+  uint32_t ExitCode = 0;
+  return FProcessInfo.hProcess != 0 && GetExitCodeProcess(FProcessInfo.hProcess, ExitCode) &&
+         ExitCode == STILL_ACTIVE;
+}
+
+bool TCEFObject::WaitForProcess() {
+  int64_t Start = TickCount();
+  for (;;) {
+    ProcessMessages();
+    if (FRunResult == rrCantRun) {
+      FLastError = std::string(NOT_RUNNING) + "\r\n" + FLastError;
+      return false;
+    }
+    if (IsRunning() || TickCount() - Start > PROCESS_TIMEOUT_MS)
+      break;
+    WaitUntilNextCheck(Start + PROCESS_TIMEOUT_MS + 1);
+  }
+  if (TickCount() - Start > PROCESS_TIMEOUT_MS) {
+    FLastError = std::string(NOT_RUNNING) + "\r\n" + TIMEOUT_OVER;
+    return false;
+  }
+  return true;
+}
+
+bool TCEFObject::WaitForWindow() {
+  int64_t Start = TickCount();
+  for (;;) {
+    ProcessMessages();
+    if (IsInitialized() || TickCount() - Start > WINDOW_TIMEOUT_MS)
+      break;
+    // A Helmview that ended during start-up will never announce its window.
+    if (!IsRunning()) {
+      FLastError = NOT_RUNNING;
+      return false;
+    }
+    WaitUntilNextCheck(Start + WINDOW_TIMEOUT_MS + 1);
+  }
+  if (TickCount() - Start > WINDOW_TIMEOUT_MS) {
+    FLastError = std::string(NOT_INITIALIZED) + "\r\n" + TIMEOUT_OVER;
+    return false;
+  }
+  return true;
+}
+
+bool TCEFObject::WaitForReady() {
+  return WaitForProcess() && WaitForWindow() && WaitForReadyAnswer(CEF_READY, 2);
+}
+
+bool TCEFObject::SendCommand(const std::string& Command) {
+  if (!IsRunning()) {
+    FLastError = NOT_RUNNING;
+    return false;
+  }
+  if (!IsInitialized()) {
+    FLastError = NOT_INITIALIZED;
+    return false;
+  }
+  std::string Error;
+  if (!EncryptToFile(FCMDFile, Command, Error)) {
+    FLastError = Error;
+    return false;
+  }
+  // A command that cannot be announced would never be answered.
+  if (!PostMessage(FCEFWin, WM_CEF_EXCHANGE, 1, 0)) {
+    FLastError = NOT_RUNNING;
+    return false;
+  }
+  FInPerforming = true;
+  return true;
+}
+
+bool TCEFObject::WaitForAnswer(int TimeoutSec) {
+  if (!IsRunning()) {
+    FLastError = NOT_RUNNING;
+    return false;
+  }
+  if (!IsInitialized()) {
+    FLastError = NOT_INITIALIZED;
+    return false;
+  }
+  if (OnLock)
+    OnLock(this);
+  struct TUnlockGuard {
+    TCEFObject* Session;
+    ~TUnlockGuard() {
+      if (Session->OnUnlock)
+        Session->OnUnlock(Session);
+    }
+  } Guard{this};
+
+  const int64_t Limit = static_cast<int64_t>(TimeoutSec) * 1000;
+  const int64_t Start = TickCount();
+  auto TimedOut = [&] { return Limit > 0 && TickCount() - Start > Limit; };
+  while (FInPerforming) {
+    ProcessMessages();
+    if (!FInPerforming)
+      break;
+    if (!IsRunning()) {
+      FLastError = NOT_RUNNING;
+      return false;
+    }
+    if (TimedOut())
+      break;
+    WaitUntilNextCheck(Limit > 0 ? Start + Limit + 1 : TickCount() + CHECK_INTERVAL_MS);
+  }
+  if (TimedOut()) {
+    FLastError = TIMEOUT_OVER;
+    return false;
+  }
+  return true;
+}
+
+bool TCEFObject::WaitForReadyAnswer(const std::string& Expected, int TimeoutSec) {
+  for (;;) {
+    if (!WaitForAnswer(TimeoutSec))
+      return false;
+    if (Expected.empty() || FResponse == Expected)
+      return true;
+    // Notices and unasked answers are skipped; each one restarts the full time-out.
+    FInPerforming = true;
+  }
+}
+
+bool TCEFObject::WaitForLoadAnswer(const std::string& Expected, int TimeoutSec) {
+  const int64_t Limit = static_cast<int64_t>(TimeoutSec) * 1000;
+  const int64_t Start = TickCount();
+  for (;;) {
+    if (TickCount() - Start > Limit) {
+      FLastError = TIMEOUT_OVER;
+      return false;
+    }
+    ProcessMessages();
+    if (FResponse == Expected) {
+      FmSeconds = static_cast<int32_t>(TickCount() - Start);
+      return true;
+    }
+    // A Helmview that has ended will not finish the load.
+    if (!IsRunning()) {
+      FLastError = NOT_RUNNING;
+      return false;
+    }
+    WaitUntilNextCheck(Start + Limit + 1);
+  }
+}
+
+void TCEFObject::AppendConsoleMessages() {
+  std::string Remembered = FLastError;
+  if (SendCommand("CONSOLEMSG 1") && WaitForAnswer(2) && !FAnswerFailed)
+    FLastError = Remembered + "\r\n" + FResponse;
+}
+
+bool TCEFObject::AnswerCommand(const std::string& Command) {
+  return SendCommand(Command) && WaitForAnswer(2) && !FAnswerFailed;
+}
+
+bool TCEFObject::DataCommand(const std::string& Command, std::string& Data) {
+  Data.clear();
+  if (!SendCommand(Command))
+    return false;
+  if (!WaitForAnswer(2)) {
+    AppendConsoleMessages();
+    return false;
+  }
+  if (FAnswerFailed)
+    return false;
+  if (IsErrorAnswer(FResponse)) {
+    FLastError = AnswerErrorText(FResponse);
+    return false;
+  }
+  Data = FResponse;
+  return true;
+}
+
+bool TCEFObject::ClickCommand(const std::string& Command, bool WaitForLoad) {
+  if (!SendCommand(Command))
+    return false;
+  if (!WaitForAnswer(2)) {
+    AppendConsoleMessages();
+    return false;
+  }
+  if (FAnswerFailed)
+    return false;
+  if (FResponse == CEF_OK)
+    return WaitForLoad ? WaitForLoadAnswer(CEF_READY, 60) : true;
+  // The page finished loading before the "OK" was read.
+  if (FResponse == CEF_READY)
+    return true;
+  FLastError = AnswerErrorText(FResponse);
+  return false;
+}
+
+bool TCEFObject::ReadyCommand(const std::string& Command, int TimeoutSec) {
+  return SendCommand(Command) && WaitForReadyAnswer(CEF_READY, TimeoutSec);
+}
+
+bool TCEFObject::Open(const std::string& Address) {
+  if (Address.empty())
+    return true;
+  return ReadyCommand("OPEN " + Address, 60);
+}
+
+bool TCEFObject::GetFrameCount(int& Count) {
+  if (!AnswerCommand("FRAMECOUNT"))
+    return false;
+  int64_t Value = 0;
+  Count = ReadInt(FResponse, Value) ? static_cast<int>(Value) : 0;
+  return true;
+}
+
+bool TCEFObject::GetHTML(int Frame, std::string& HTML) {
+  return DataCommand("GETHTML " + std::to_string(Frame), HTML);
+}
+
+bool TCEFObject::GetText(int Frame, std::string& Text) {
+  return DataCommand("GETTEXT " + std::to_string(Frame), Text);
+}
+
+bool TCEFObject::GetLinks(int Frame, std::string& Links) {
+  return DataCommand("GETLINKS " + std::to_string(Frame), Links);
+}
+
+bool TCEFObject::GetForms(int Frame, std::string& Forms) {
+  return DataCommand("GETFORMS " + std::to_string(Frame), Forms);
+}
+
+bool TCEFObject::GetSelectOptions(int Frame, const std::string& Form, const std::string& Field,
+                                  std::string& Options) {
+  return DataCommand("SELECTOPT " + CommaTextJoin({std::to_string(Frame), Form, Field}), Options);
+}
+
+bool TCEFObject::SetDownloadDefs(const std::string& Folder, bool Overwrite) {
+  return ReadyCommand("DOWNLOADDEFS " + CommaTextJoin({Folder, BoolText(Overwrite)}), 2);
+}
+
+bool TCEFObject::SetFormElement(int Frame, const std::string& Form, const std::string& Field,
+                                int FieldNum, TFormFieldType FieldType, const std::string& Value) {
+  if (!SendCommand("SETFORMELEMENT " +
+                   CommaTextJoin({std::to_string(Frame), Form, Field, std::to_string(FieldNum),
+                                  std::to_string(static_cast<int>(FieldType)), Value})))
+    return false;
+  if (!WaitForAnswer(2)) {
+    AppendConsoleMessages();
+    return false;
+  }
+  if (FAnswerFailed)
+    return false;
+  if (FResponse == CEF_OK)
+    return true;
+  FLastError = AnswerErrorText(FResponse);
+  return false;
+}
+
+bool TCEFObject::SubmitForm(int Frame, const std::string& Form, bool WaitForLoad) {
+  return ClickCommand("SUBMITFORM " + CommaTextJoin({std::to_string(Frame), Form}), WaitForLoad);
+}
+
+bool TCEFObject::ButtonClick(int Frame, const std::string& Form, const std::string& Field,
+                             bool WaitForLoad) {
+  return ClickCommand("BUTTONCLICK " + CommaTextJoin({std::to_string(Frame), Form, Field}),
+                      WaitForLoad);
+}
+
+bool TCEFObject::LinkClick(int Frame, const std::string& Link, bool LinkExact,
+                           const std::string& Text, bool TextExact, bool CaseSensitive,
+                           bool WaitForLoad) {
+  return ClickCommand("LINKCLICK " +
+                          CommaTextJoin({std::to_string(Frame), Link, LongBoolText(LinkExact), Text,
+                                         LongBoolText(TextExact), LongBoolText(CaseSensitive)}) +
+                          ",",
+                      WaitForLoad);
+}
+
+bool TCEFObject::SetAuthParam(bool AutoLogon, const std::string& User,
+                              const std::string& Password) {
+  std::string Credentials;
+  if (!EncryptText(CommaTextJoin({User, Password}), Credentials, LogonKey())) {
+    FLastError = "Can't encrypt information";
+    return false;
+  }
+  return ReadyCommand("SETAUTHPARAM " + BoolText(AutoLogon) + "," + Credentials, 2);
+}
+
+bool TCEFObject::CEFLock(bool Lock) {
+  return ReadyCommand("WINDOWLOCK " + BoolText(Lock), 2);
+}
+
+bool TCEFObject::WaitForDone() {
+  return ReadyCommand("WAITFORDONE", 0);
+}
+
+bool TCEFObject::CloseCEF() {
+  if (!SendCommand("EXIT"))
+    return false;
+  WaitForReadyAnswer(CEF_READY, 2);
+  return true;
+}
+
+bool TCEFObject::Snapshot(const std::string& FileName, int ImageFormat, bool Maximize,
+                          bool Overwrite) {
+  if (!AnswerCommand("SNAPSHOT " + CommaTextJoin({FileName, std::to_string(ImageFormat),
+                                                  BoolText(Maximize), BoolText(Overwrite)})))
+    return false;
+  if (IsErrorAnswer(FResponse)) {
+    FLastError = AnswerErrorText(FResponse);
+    return false;
+  }
+  return true;
+}
+
+bool TCEFObject::HideBrowser(bool Hide) {
+  if (!IsRunning()) {
+    FLastError = NOT_RUNNING;
+    return false;
+  }
+  if (!IsInitialized()) {
+    FLastError = NOT_INITIALIZED;
+    return false;
+  }
+  ShowWindowAsync(FCEFWin, !Hide);
+  if (!Hide)
+    PauseWithMessages(200);
+  return true;
+}
+
+bool TCEFObject::DownloadStatus(bool& Status) {
+  if (!AnswerCommand("DOWNLOADSTATUS"))
+    return false;
+  if (IsErrorAnswer(FResponse)) {
+    FLastError = AnswerErrorText(FResponse);
+    return false;
+  }
+  int64_t Value = 0;
+  Status = ReadInt(FResponse, Value) && Value != 0;
+  return true;
+}
