@@ -215,6 +215,10 @@ public:
   const TAFAppInfo& AppInfo() const { return FAppInfo; }
   // Full path of the plug-in library this component lives in.
   const std::string& ModuleFileName() const { return FModuleFileName; }
+  // The record handed to the host for the Index-th action or trigger; nullptr outside the lists
+  // or before Initialize.
+  PAFActionInfo ActionInfo(int Index) const;
+  PAFEventInfo EventInfo(int Index) const;
 
 private:
   TWideProperty FDescription{"New plugin for Korvane"};
