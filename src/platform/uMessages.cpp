@@ -1,0 +1,403 @@
+#include "uMessages.h"
+
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "uSysError.h"
+#include "uSysPaths.h"
+
+// A handle is the owning process id in the high 32 bits and a counter of that process in the
+// low ones, so it is unique on the machine and tells at once whether the window is ours.
+// Each window has a datagram socket named after its handle in the private runtime folder;
+// other processes post to it. Messages posted within the process skip the socket and go
+// straight to the owning thread's queue, whose eventfd wakes the thread.
+namespace {
+
+// What travels in a datagram.
+struct TWireMessage {
+  uint64_t Wnd;
+  uint32_t Message;
+  uint32_t Reserved;
+  uint64_t WParam;
+  int64_t LParam;
+};
+static_assert(sizeof(TWireMessage) == 32);
+
+// How long a post to another process may wait for room in that window's socket.
+constexpr int FullSocketWaitMs = 5000;
+
+struct TThreadQueue;
+
+struct TWindow {
+  HWND Handle = 0;
+  TWndProc Proc;
+  std::weak_ptr<TThreadQueue> Queue;
+  int Socket = -1;
+  std::string SocketName;
+};
+
+struct TThreadQueue {
+  std::mutex Lock;
+  std::deque<TMsg> Posted;
+  bool Signalled = false;
+  int Event = -1;
+  int Poller = -1;
+  std::vector<std::shared_ptr<TWindow>> Windows; // touched by the owning thread only
+  TThreadPump Pump;
+
+  TThreadQueue();
+  ~TThreadQueue();
+  void Push(const TMsg& Msg);
+  // Keeps the eventfd readable exactly while messages are queued. Caller holds Lock.
+  void SyncEvent();
+  void ReadSockets();
+};
+
+std::mutex WindowsLock;
+std::map<HWND, std::shared_ptr<TWindow>> Windows;
+std::atomic<uint32_t> WindowCounter{0};
+
+void CloseWindow(TWindow& Window) {
+  if (Window.Socket >= 0) {
+    close(Window.Socket);
+    unlink(Window.SocketName.c_str());
+    Window.Socket = -1;
+  }
+}
+
+TThreadQueue::TThreadQueue() {
+  Event = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  Poller = epoll_create1(EPOLL_CLOEXEC);
+  if (Event >= 0 && Poller >= 0) {
+    epoll_event Ev{};
+    Ev.events = EPOLLIN;
+    Ev.data.fd = Event;
+    epoll_ctl(Poller, EPOLL_CTL_ADD, Event, &Ev);
+  }
+}
+
+TThreadQueue::~TThreadQueue() {
+  // Windows die with their thread.
+  {
+    std::lock_guard<std::mutex> Guard(WindowsLock);
+    for (auto& Window : Windows)
+      ::Windows.erase(Window->Handle);
+  }
+  for (auto& Window : Windows)
+    CloseWindow(*Window);
+  if (Event >= 0)
+    close(Event);
+  if (Poller >= 0)
+    close(Poller);
+}
+
+void TThreadQueue::SyncEvent() {
+  if (!Posted.empty() && !Signalled) {
+    uint64_t One = 1;
+    if (write(Event, &One, sizeof One) == sizeof One)
+      Signalled = true;
+  } else if (Posted.empty() && Signalled) {
+    uint64_t Value;
+    if (read(Event, &Value, sizeof Value) == sizeof Value)
+      Signalled = false;
+  }
+}
+
+void TThreadQueue::Push(const TMsg& Msg) {
+  std::lock_guard<std::mutex> Guard(Lock);
+  Posted.push_back(Msg);
+  SyncEvent();
+}
+
+// Moves every datagram waiting on this thread's windows into the queue, in arrival order per
+// window. Only the owning thread calls this.
+void TThreadQueue::ReadSockets() {
+  for (auto& Window : Windows) {
+    if (Window->Socket < 0)
+      continue;
+    for (;;) {
+      TWireMessage Wire;
+      ssize_t Count = recv(Window->Socket, &Wire, sizeof Wire, MSG_DONTWAIT);
+      if (Count < 0 && errno == EINTR)
+        continue;
+      if (Count < 0)
+        break;
+      // Anything that is not exactly one message for this window is dropped.
+      if (Count != sizeof Wire || Wire.Wnd != Window->Handle)
+        continue;
+      Push({Window->Handle, Wire.Message, static_cast<WPARAM>(Wire.WParam),
+            static_cast<LPARAM>(Wire.LParam)});
+    }
+  }
+}
+
+std::shared_ptr<TThreadQueue>& ThisQueue() {
+  thread_local std::shared_ptr<TThreadQueue> Queue = std::make_shared<TThreadQueue>();
+  return Queue;
+}
+
+uint32_t ProcessPart(HWND Wnd) {
+  return static_cast<uint32_t>(Wnd >> 32);
+}
+
+std::shared_ptr<TWindow> FindWindow(HWND Wnd) {
+  std::lock_guard<std::mutex> Guard(WindowsLock);
+  auto It = Windows.find(Wnd);
+  return It == Windows.end() ? nullptr : It->second;
+}
+
+std::string SocketName(const std::string& Folder, HWND Wnd) {
+  char Name[32];
+  snprintf(Name, sizeof Name, "/kvwnd-%016llX", static_cast<unsigned long long>(Wnd));
+  return Folder + Name;
+}
+
+bool FillAddress(const std::string& Name, sockaddr_un& Address) {
+  memset(&Address, 0, sizeof Address);
+  Address.sun_family = AF_UNIX;
+  if (Name.size() >= sizeof Address.sun_path) {
+    SetLastOSError(ENAMETOOLONG);
+    return false;
+  }
+  memcpy(Address.sun_path, Name.c_str(), Name.size());
+  return true;
+}
+
+// A socket connected to the window's socket in another process; -1 with the last error set
+// when that window does not exist.
+int ConnectWindow(HWND Wnd) {
+  std::string Error;
+  std::string Folder = PrivateRuntimeFolder(Error);
+  if (Folder.empty())
+    return -1;
+  sockaddr_un Address;
+  if (!FillAddress(SocketName(Folder, Wnd), Address))
+    return -1;
+  int Socket = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (Socket < 0) {
+    SetLastOSError(errno);
+    return -1;
+  }
+  if (connect(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof Address) != 0) {
+    SetLastOSError(errno);
+    close(Socket);
+    return -1;
+  }
+  return Socket;
+}
+
+bool PostToOtherProcess(HWND Wnd, uint32_t Msg, WPARAM wParam, LPARAM lParam) {
+  int Socket = ConnectWindow(Wnd);
+  if (Socket < 0)
+    return false;
+  TWireMessage Wire{Wnd, Msg, 0, static_cast<uint64_t>(wParam), static_cast<int64_t>(lParam)};
+  bool Sent = false;
+  for (;;) {
+    if (send(Socket, &Wire, sizeof Wire, MSG_DONTWAIT) == sizeof Wire) {
+      Sent = true;
+      break;
+    }
+    if (errno == EINTR)
+      continue;
+    if (errno != EAGAIN)
+      break;
+    // The receiver's socket is full: wait for room rather than lose the message.
+    pollfd Wait{Socket, POLLOUT, 0};
+    int Ready = poll(&Wait, 1, FullSocketWaitMs);
+    if (Ready == 0)
+      errno = EAGAIN;
+    if (Ready <= 0 && errno != EINTR)
+      break;
+  }
+  if (!Sent)
+    SetLastOSError(errno);
+  close(Socket);
+  return Sent;
+}
+
+} // namespace
+
+HWND CreateMessageWindow(TWndProc Proc) {
+  auto& Queue = ThisQueue();
+  if (Queue->Event < 0 || Queue->Poller < 0) {
+    SetLastOSError(EMFILE);
+    return 0;
+  }
+  std::string Error;
+  std::string Folder = PrivateRuntimeFolder(Error);
+  if (Folder.empty())
+    return 0;
+  auto Window = std::make_shared<TWindow>();
+  uint32_t Counter = ++WindowCounter;
+  if (Counter == 0)
+    Counter = ++WindowCounter;
+  Window->Handle = (static_cast<HWND>(getpid()) << 32) | Counter;
+  Window->Proc = std::move(Proc);
+  Window->Queue = Queue;
+  Window->SocketName = SocketName(Folder, Window->Handle);
+  sockaddr_un Address;
+  if (!FillAddress(Window->SocketName, Address))
+    return 0;
+  Window->Socket = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (Window->Socket < 0) {
+    SetLastOSError(errno);
+    return 0;
+  }
+  // A leftover of a dead process that had our process id; no live process can own this name.
+  unlink(Window->SocketName.c_str());
+  epoll_event Ev{};
+  Ev.events = EPOLLIN;
+  Ev.data.fd = Window->Socket;
+  if (bind(Window->Socket, reinterpret_cast<sockaddr*>(&Address), sizeof Address) != 0 ||
+      epoll_ctl(Queue->Poller, EPOLL_CTL_ADD, Window->Socket, &Ev) != 0) {
+    SetLastOSError(errno);
+    CloseWindow(*Window);
+    return 0;
+  }
+  Queue->Windows.push_back(Window);
+  std::lock_guard<std::mutex> Guard(WindowsLock);
+  Windows[Window->Handle] = Window;
+  return Window->Handle;
+}
+
+bool DestroyWindow(HWND Wnd) {
+  auto& Queue = ThisQueue();
+  std::shared_ptr<TWindow> Window = FindWindow(Wnd);
+  if (!Window || Window->Queue.lock() != Queue) {
+    SetLastOSError(Window ? EPERM : ENOENT);
+    return false;
+  }
+  {
+    std::lock_guard<std::mutex> Guard(WindowsLock);
+    Windows.erase(Wnd);
+  }
+  epoll_ctl(Queue->Poller, EPOLL_CTL_DEL, Window->Socket, nullptr);
+  CloseWindow(*Window);
+  std::erase(Queue->Windows, Window);
+  std::lock_guard<std::mutex> Guard(Queue->Lock);
+  std::erase_if(Queue->Posted, [Wnd](const TMsg& Msg) { return Msg.hwnd == Wnd; });
+  Queue->SyncEvent();
+  return true;
+}
+
+bool IsWindow(HWND Wnd) {
+  if (Wnd == 0)
+    return false;
+  if (ProcessPart(Wnd) == static_cast<uint32_t>(getpid()))
+    return FindWindow(Wnd) != nullptr;
+  int Socket = ConnectWindow(Wnd);
+  if (Socket < 0)
+    return false;
+  close(Socket);
+  return true;
+}
+
+bool PostMessage(HWND Wnd, uint32_t Msg, WPARAM wParam, LPARAM lParam) {
+  if (Wnd == 0) {
+    SetLastOSError(EINVAL);
+    return false;
+  }
+  if (ProcessPart(Wnd) != static_cast<uint32_t>(getpid()))
+    return PostToOtherProcess(Wnd, Msg, wParam, lParam);
+  std::shared_ptr<TWindow> Window = FindWindow(Wnd);
+  std::shared_ptr<TThreadQueue> Queue = Window ? Window->Queue.lock() : nullptr;
+  if (!Queue) {
+    SetLastOSError(ENOENT);
+    return false;
+  }
+  Queue->Push({Wnd, Msg, wParam, lParam});
+  return true;
+}
+
+LRESULT SendMessage(HWND Wnd, uint32_t Msg, WPARAM wParam, LPARAM lParam) {
+  std::shared_ptr<TWindow> Window = FindWindow(Wnd);
+  if (!Window || Window->Queue.lock() != ThisQueue() || !Window->Proc)
+    return 0;
+  return Window->Proc(Wnd, Msg, wParam, lParam);
+}
+
+void PostQuitMessage(int ExitCode) {
+  ThisQueue()->Push({0, WM_QUIT, static_cast<WPARAM>(ExitCode), 0});
+}
+
+bool ShowWindowAsync(HWND Wnd, bool Show) {
+  return PostMessage(Wnd, WM_SHOWWINDOW, Show, 0);
+}
+
+bool PeekMessage(TMsg& Msg) {
+  auto& Queue = ThisQueue();
+  Queue->ReadSockets();
+  std::lock_guard<std::mutex> Guard(Queue->Lock);
+  if (Queue->Posted.empty())
+    return false;
+  Msg = Queue->Posted.front();
+  Queue->Posted.pop_front();
+  Queue->SyncEvent();
+  return true;
+}
+
+bool GetMessage(TMsg& Msg) {
+  while (!PeekMessage(Msg)) {
+    const TThreadPump& Pump = ThreadPump();
+    if (Pump.WaitForEvents)
+      Pump.WaitForEvents(-1);
+    else
+      WaitMessage(-1);
+  }
+  return Msg.message != WM_QUIT;
+}
+
+LRESULT DispatchMessage(const TMsg& Msg) {
+  return SendMessage(Msg.hwnd, Msg.message, Msg.wParam, Msg.lParam);
+}
+
+bool WaitMessage(int TimeoutMs) {
+  auto& Queue = ThisQueue();
+  using TClock = std::chrono::steady_clock;
+  TClock::time_point Deadline = TClock::now() + std::chrono::milliseconds(TimeoutMs);
+  for (;;) {
+    int Left = -1;
+    if (TimeoutMs >= 0) {
+      auto Rest = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - TClock::now());
+      Left = Rest.count() > 0 ? static_cast<int>(Rest.count()) : 0;
+    }
+    epoll_event Ev;
+    int Ready = epoll_wait(Queue->Poller, &Ev, 1, Left);
+    if (Ready > 0)
+      return true;
+    if (Ready == 0)
+      return false;
+    if (errno != EINTR) {
+      SetLastOSError(errno);
+      return false;
+    }
+  }
+}
+
+int ThreadQueueDescriptor() {
+  return ThisQueue()->Poller;
+}
+
+void SetThreadPump(TThreadPump Pump) {
+  ThisQueue()->Pump = std::move(Pump);
+}
+
+const TThreadPump& ThreadPump() {
+  return ThisQueue()->Pump;
+}
