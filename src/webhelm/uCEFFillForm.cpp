@@ -1,0 +1,100 @@
+#include "uCEFFillForm.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "AFPlugin.h"
+#include "uStringLists.h"
+#include "uWebhelmDM.h"
+#include "uWebhelmText.h"
+
+std::string FormParamKey(int Index) {
+  char Key[16];
+  std::snprintf(Key, sizeof Key, "param%04X", static_cast<unsigned>(Index));
+  return Key;
+}
+
+void ExpandFormParamValue(TFormParam& Param) {
+  if (Param.FieldType != fftMemo && Param.FieldType != fftMultiselect) {
+    Param.Value = ExpandVariables(Param.Value);
+    return;
+  }
+  std::vector<std::string> Items = CommaTextSplit(Param.Value);
+  for (std::string& Item : Items)
+    Item = ExpandVariables(Item);
+  Param.Value = CommaTextJoin(SplitLines(JoinLines(Items)));
+}
+
+namespace {
+
+std::vector<TFormParam> ReadFormParams(const TParamList& List, int Frame, const std::string& Form) {
+  std::vector<TFormParam> FormParams;
+  const int Count = List.IntValue("paramscount", 0);
+  for (int I = 0; I < Count; ++I) {
+    std::vector<std::string> Items = CommaTextSplit(List.Values(FormParamKey(I)));
+    Items.resize(std::max<size_t>(Items.size(), 4));
+    TFormParam Param;
+    Param.Frame = Frame;
+    Param.Form = Form;
+    Param.Field = ExpandVariables(Items[0]);
+    Param.FieldNum = StrToIntDef(Items[1], 0);
+    Param.FieldType = static_cast<TFormFieldType>(StrToIntDef(Items[2], 0));
+    Param.Value = Items[3];
+    // Assignments stored in plain text by older tasks are used as they stand.
+    std::string Plain;
+    if (Param.FieldType == fftPassword && DecipherPassword(Param.Value, Plain))
+      Param.Value = Plain;
+    ExpandFormParamValue(Param);
+    FormParams.push_back(std::move(Param));
+  }
+  return FormParams;
+}
+
+} // namespace
+
+bool ExecFillForm(TAFActionParams& Params) {
+  const TParamList List(Params);
+  const TCommonOptions Options = ReadCommonOptions(List, waFillForm);
+  const int Frame = StrToIntDef(ExpandVariables(List.Values("frame")), -1);
+  const std::string Form = ExpandVariables(List.Values("form"));
+  const std::vector<TFormParam> FormParams = ReadFormParams(List, Frame, Form);
+  const bool Submit = List.BoolValue("submit", true);
+  const bool ClickButton = List.BoolValue("clickbutton", false);
+  const std::string FormButton = ExpandVariables(List.Values("formbutton"));
+  const bool WaitForLoad = List.BoolValue("waitforload", true);
+
+  TCEFObject* Session = AcquireTaskSession(Params.TaskID);
+  if (!Session)
+    return false;
+  TActionFinish Finish(Session, Params.TaskID, Options.Keep);
+  ApplyCommonOptions(Session, waFillForm, Options);
+
+  bool Result = OpenAddress(Session, Params.TaskID, Options.Address);
+  for (const TFormParam& Param : FormParams)
+    if (!Session->SetFormElement(Param.Frame, Param.Form, Param.Field, Param.FieldNum,
+                                 Param.FieldType, Param.Value))
+      ReportWarnings("Can not set field \"" + Param.Field +
+                     "\" with message: " + Session->LastError());
+
+  if (Submit) {
+    Result = Session->SubmitForm(Frame, Form, true);
+    if (!Result)
+      ReportError(Params.TaskID, 3, Session->LastError());
+  } else if (ClickButton) {
+    Result = Session->ButtonClick(Frame, Form, FormButton, WaitForLoad);
+    if (!Result)
+      ReportError(Params.TaskID, 3, Session->LastError());
+  }
+  return Result;
+}
+
+void DescrFillForm(TAFActionParams& Params, std::string& Descr) {
+  std::string Address = TParamList(Params).Values("address");
+  if (Address.empty())
+    Address = "current page";
+  Descr += " (" + Address + ")";
+}
+
+bool ConfigFillForm(TAFActionParams&) {
+  return false;
+}

@@ -1,0 +1,73 @@
+#include "uCEFPageInfoForm.h"
+
+#include "AFPlugin.h"
+#include "uStringLists.h"
+#include "uWebhelmDM.h"
+#include "uWebhelmText.h"
+
+std::string LinksToCommaLines(const std::string& Links) {
+  std::vector<std::string> Lines;
+  for (const std::string& Line : SplitLines(Links))
+    Lines.push_back(CommaTextJoin(SplitStrict(Line, '|')));
+  return JoinLines(Lines);
+}
+
+namespace {
+
+// The expanded variable name of an item, empty when its switch is off.
+std::string ItemVariable(const TParamList& List, const std::string& Switch,
+                         const std::string& Variable) {
+  return List.BoolValue(Switch, false) ? ExpandVariables(List.Values(Variable)) : std::string();
+}
+
+} // namespace
+
+bool ExecPageInfo(TAFActionParams& Params) {
+  const TParamList List(Params);
+  const TCommonOptions Options = ReadCommonOptions(List, waPageInfo);
+  const std::string FrameCountVar = ItemVariable(List, "framecount", "framecountvar");
+  const std::string HTMLVar = ItemVariable(List, "gethtml", "htmlvar");
+  const std::string TextVar = ItemVariable(List, "gettext", "textvar");
+  const std::string LinksVar = ItemVariable(List, "getlinks", "liksvar");
+  const int Frame = StrToIntDef(ExpandVariables(List.Values("framevar")), -1);
+
+  TCEFObject* Session = AcquireTaskSession(Params.TaskID);
+  if (!Session)
+    return false;
+  TActionFinish Finish(Session, Params.TaskID, Options.Keep);
+  ApplyCommonOptions(Session, waPageInfo, Options);
+  if (!OpenAddress(Session, Params.TaskID, Options.Address))
+    return false;
+
+  if (!FrameCountVar.empty()) {
+    int Count = 0;
+    if (Session->GetFrameCount(Count))
+      SetVariable(FrameCountVar, std::to_string(Count), false);
+    else
+      ReportWarnings(Session->LastError());
+  }
+  std::string Answer;
+  if (!HTMLVar.empty()) {
+    if (Session->GetHTML(Frame, Answer))
+      SetVariable(HTMLVar, Answer, false);
+    else
+      ReportWarnings(Session->LastError());
+  }
+  if (!TextVar.empty()) {
+    if (Session->GetText(Frame, Answer))
+      SetVariable(TextVar, Answer, false);
+    else
+      ReportWarnings(Session->LastError());
+  }
+  if (!LinksVar.empty()) {
+    if (Session->GetLinks(Frame, Answer))
+      SetVariable(LinksVar, LinksToCommaLines(Answer), false);
+    else
+      ReportWarnings(Session->LastError());
+  }
+  return true;
+}
+
+bool ConfigPageInfo(TAFActionParams&) {
+  return false;
+}

@@ -1,0 +1,27 @@
+#include "uCEFScreenshot.h"
+
+#include "AFPlugin.h"
+#include "uWebhelmDM.h"
+
+bool ExecSnapshot(TAFActionParams& Params) {
+  const TParamList List(Params);
+  const TCommonOptions Options = ReadCommonOptions(List, waSnapshot);
+  const int Format = List.IntValue("format", 0);
+  const std::string FileName = ExpandVariables(List.Values("filename"));
+  const bool Overwrite = List.BoolValue("ifexist", false);
+
+  TCEFObject* Session = AcquireTaskSession(Params.TaskID);
+  if (!Session)
+    return false;
+  TActionFinish Finish(Session, Params.TaskID, Options.Keep);
+  OpenAddress(Session, Params.TaskID, Options.Address);
+
+  const bool Result = Session->Snapshot(FileName, Format, true, Overwrite);
+  if (!Result)
+    ReportError(Params.TaskID, 3, ActionErrorText(Session->LastError()));
+  return Result;
+}
+
+bool ConfigSnapshot(TAFActionParams&) {
+  return false;
+}

@@ -1,0 +1,239 @@
+#include "uWebhelmDM.h"
+
+#include "CoreApi.h"
+#include "uCEFFillForm.h"
+#include "uCEFLinkClick.h"
+#include "uCEFPageInfoForm.h"
+#include "uCEFScreenshot.h"
+#include "uCEFWaitForDone.h"
+#include "uCipherKeys.h"
+#include "uMessages.h"
+#include "uSimpleCrypt.h"
+#include "uTaskSessions.h"
+#include "uWebhelmText.h"
+#include "uWideText.h"
+
+namespace {
+
+struct TActionDef {
+  const char* Name;
+  const char* ActionID;
+};
+
+// Position in this table is the action's index.
+constexpr TActionDef ActionDefs[] = {
+    {"CEF Fill Web Form", "A_CEF_WEBFORM"},    {"CEF Web Page Information", "A_CEF_PAGEINFO"},
+    {"CEF Click Link", "A_CEF_CLICKLINK"},     {"CEF Wait for Done", "A_CEF_WAITFORDONE"},
+    {"CEF Page Snapshot", "A_CEF_SCREENSHOT"},
+};
+
+std::string HostQueryText(uintptr_t Query) {
+  const HWND Host = static_cast<HWND>(PluginInstance()->AppInfo().WHandle);
+  return Utf8FromWidePtr(
+      reinterpret_cast<const char16_t*>(SendMessage(Host, KV_HOSTQUERY, Query, 0)));
+}
+
+} // namespace
+
+TWebhelmDM::TWebhelmDM() {
+  Plugin.SetDescription("Webhelm for Korvane");
+  Plugin.SetID(270720682);
+  Plugin.OnPluginConfig = [] {}; // the plug-in has no settings of its own
+  Plugin.OnAbout = ShowVersionAbout;
+  for (const TActionDef& Def : ActionDefs) {
+    TAction& Action = Plugin.Actions.Add();
+    Action.SetName(Def.Name);
+    Action.SetActionID(Def.ActionID);
+    Action.AllowNTService = true;
+    Action.Indent = 0;
+    Action.ActionType = atSimple;
+    Action.OnExecAction = [this](TAction& Sender, TAFActionParams& Params) {
+      return ActionExec(Sender, Params);
+    };
+    Action.OnConfigAction = [this](TAction& Sender, TAFActionParams& Params) {
+      return ActionConfig(Sender, Params);
+    };
+    Action.OnActionDescr = [this](TAction& Sender, TAFActionParams& Params, std::string& Descr) {
+      ActionDescr(Sender, Params, Descr);
+    };
+    Action.OnActionDelete = [this](TAction& Sender, TAFActionParams& Params) {
+      ActionDelete(Sender, Params);
+    };
+    Action.OnJobStop = [this](TAction& Sender, TAFActionParams& Params) {
+      ActionJobStop(Sender, Params);
+    };
+  }
+}
+
+void TWebhelmDM::Init() {
+  const HWND Host = static_cast<HWND>(Plugin.AppInfo().WHandle);
+  FPluginRoot = static_cast<uintptr_t>(SendMessage(Host, KV_HOSTQUERY, hqSettingsRoot, 0));
+  FPluginKey = HostQueryText(hqSettingsKey);
+  if (!FPluginKey.empty()) {
+    if (FPluginKey.back() != '\\')
+      FPluginKey += '\\';
+    FPluginKey += RemoveChar(Plugin.Description(), ' ');
+  }
+  FAppPath = HostQueryText(hqHostFolder);
+  LoadCipherKeys(FAppPath);
+}
+
+bool TWebhelmDM::ActionExec(TAction& Sender, TAFActionParams& Params) {
+  switch (Sender.Index()) {
+  case waFillForm:
+    return ExecFillForm(Params);
+  case waPageInfo:
+    return ExecPageInfo(Params);
+  case waClickLink:
+    return ExecLinkClick(Params);
+  case waWaitForDone:
+    return ExecWaitForDone(Params);
+  case waSnapshot:
+    return ExecSnapshot(Params);
+  default:
+    return false;
+  }
+}
+
+bool TWebhelmDM::ActionConfig(TAction& Sender, TAFActionParams& Params) {
+  switch (Sender.Index()) {
+  case waFillForm:
+    return ConfigFillForm(Params);
+  case waPageInfo:
+    return ConfigPageInfo(Params);
+  case waClickLink:
+    return ConfigLinkClick(Params);
+  case waWaitForDone:
+    return ConfigWaitForDone(Params);
+  case waSnapshot:
+    return ConfigSnapshot(Params);
+  default:
+    return false;
+  }
+}
+
+void TWebhelmDM::ActionDescr(TAction& Sender, TAFActionParams& Params, std::string& Descr) {
+  switch (Sender.Index()) {
+  case waFillForm:
+    DescrFillForm(Params, Descr);
+    break;
+  case waClickLink:
+    DescrLinkClick(Params, Descr);
+    break;
+  default:
+    break; // the description stays the action's name
+  }
+}
+
+void TWebhelmDM::ActionDelete(TAction&, TAFActionParams&) {}
+
+void TWebhelmDM::ActionJobStop(TAction&, TAFActionParams& Params) {
+  CloseTaskSession(static_cast<int32_t>(Params.TaskID));
+}
+
+TWebhelmDM* WebhelmDM() {
+  return dynamic_cast<TWebhelmDM*>(PluginDataModule());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TCommonOptions ReadCommonOptions(const TParamList& List, TWebhelmAction Action) {
+  TCommonOptions Options;
+  const std::string Address = List.Values("address");
+  switch (Action) {
+  case waClickLink:
+    Options.Address = ExpandVariables(Trim(Address));
+    break;
+  case waWaitForDone:
+    Options.Address = Trim(ExpandVariables(Address));
+    break;
+  default:
+    Options.Address = ExpandVariables(Address);
+    break;
+  }
+  Options.Keep = List.BoolValue("keep", true);
+  if (Action == waSnapshot)
+    return Options;
+
+  if (Action != waWaitForDone)
+    Options.Hide = List.BoolValue("hide", false);
+  Options.AutoLogon = List.IntValue("autologon", 0);
+  const std::string UserName = List.Values("username");
+  Options.UserName = Action == waPageInfo ? UserName : ExpandVariables(UserName);
+  DecipherPassword(List.Values("password"), Options.Password);
+  Options.Password = ExpandVariables(Options.Password);
+  Options.AutoDownload = List.IntValue("autodownload", 0);
+  Options.DownloadFolder = ExpandVariables(List.Values("downloadfolder"));
+  Options.Overwrite = List.BoolValue("overwrite", false);
+  return Options;
+}
+
+std::string EncipherPassword(const std::string& Password) {
+  std::string Text;
+  EncryptText(Password, Text, ParameterKey());
+  return Text;
+}
+
+bool DecipherPassword(const std::string& Stored, std::string& Password) {
+  Password.clear();
+  if (Stored.empty())
+    return false;
+  return DecryptText(Stored, Password, ParameterKey());
+}
+
+TCEFObject* AcquireTaskSession(uint32_t TaskID) {
+  TCEFObject* Session = GetTaskSession(static_cast<int32_t>(TaskID));
+  if (Session)
+    return Session;
+  std::string Error;
+  const TWebhelmDM* DM = WebhelmDM();
+  Session = CreateSession(DM ? DM->AppFolder() : std::string(), Error);
+  if (!Session) {
+    ReportError(TaskID, 1, "Can not create CEF object with message: " + Error);
+    return nullptr;
+  }
+  SetTaskSession(Session, static_cast<int32_t>(TaskID));
+  return Session;
+}
+
+void ApplyCommonOptions(TCEFObject* Session, TWebhelmAction Action, const TCommonOptions& Options) {
+  switch (Action) {
+  case waFillForm:
+  case waClickLink:
+    if (Options.Hide)
+      Session->HideBrowser(true);
+    break;
+  case waPageInfo:
+    Session->HideBrowser(Options.Hide);
+    break;
+  case waWaitForDone:
+    Session->HideBrowser(false);
+    break;
+  case waSnapshot:
+    break;
+  }
+  if (Options.AutoDownload > 0)
+    Session->SetDownloadDefs(Options.DownloadFolder, Options.Overwrite);
+  if (Options.AutoLogon == 1)
+    Session->SetAuthParam(false, "", "");
+  else if (Options.AutoLogon == 2)
+    Session->SetAuthParam(true, Options.UserName, Options.Password);
+}
+
+bool OpenAddress(TCEFObject* Session, uint32_t TaskID, const std::string& Address) {
+  if (Address.empty() || Session->Open(Address))
+    return true;
+  ReportError(TaskID, 2,
+              "Can not open URL \"" + Address + "\" with message: " + Session->LastError());
+  return false;
+}
+
+TActionFinish::~TActionFinish() {
+  WaitForDownloads(FSession);
+  if (!FKeep)
+    CloseTaskSession(static_cast<int32_t>(FTaskID));
+}
+
+std::string ActionErrorText(const std::string& Text) {
+  return "An error has occurred: " + Text;
+}
