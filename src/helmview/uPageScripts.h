@@ -5,7 +5,8 @@
 // built by ScriptLiteral, so no text can end its literal and run as code.
 #include <string>
 
-// The script for a command that runs in the page; false when the word has none.
+// The script for a command that runs in the page; false when the word has none (or, in a
+// broken build, its template resource is missing).
 // Word: GETHTML, GETTEXT, GETLINKS, GETFORMS, FRAMECOUNT, SELECTOPT, SETFORMELEMENT,
 // SUBMITFORM, BUTTONCLICK, LINKCLICK; Params: the parameter text as sent after the word.
 bool BuildPageScript(const std::string& Word, const std::string& Params, std::string& Script);

@@ -1,0 +1,39 @@
+(function () {
+  function txt(x) {
+    return x === undefined || x === null ? "" : String(x);
+  }
+  function fieldvalue(el) {
+    var type = txt(el.type);
+    if (type === "select-multiple") {
+      var v = "";
+      for (var k = 0; k < el.options.length; k++) {
+        if (el.options[k].selected) {
+          v += el.options[k].text + ";";
+        }
+      }
+      return v;
+    }
+    if (type === "checkbox" || type === "radio") {
+      return el.checked ? "1" : "0";
+    }
+    return txt(el.value);
+  }
+  var outstr = "";
+  var win = %s;
+  if (win === undefined || win === null) {
+    outstr = "ERROR|Frame is not found";
+  } else {
+    var d = win.document;
+    for (var i = 0; i < d.forms.length; i++) {
+      var frm = d.forms[i];
+      /* getAttribute: a field called "name" would shadow the form's name property */
+      var frmname = txt(frm.getAttribute("name"));
+      for (var j = 0; j < frm.elements.length; j++) {
+        var el = frm.elements[j];
+        outstr += i + "|" + frmname + "|" + j + "|" + txt(el.name) + "|" + txt(el.tagName) +
+                  "|" + txt(el.type) + "|" + fieldvalue(el) + "\r\n\f\r\n";
+      }
+    }
+  }
+  myextension.sendresulttobrowser(outstr, "getforms");
+})();

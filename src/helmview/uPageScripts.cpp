@@ -1,0 +1,281 @@
+#include "uPageScripts.h"
+
+#include <QFile>
+#include <QString>
+
+#include <charconv>
+#include <vector>
+
+#include "uStringLists.h"
+
+namespace {
+
+// The template ":/scripts/<Name>.js" as text, up to its end or its first zero byte; read on
+// every use.
+bool LoadTemplate(const std::string& Name, std::string& Text) {
+  QFile File(QString::fromStdString(":/scripts/" + Name + ".js"));
+  if (!File.open(QIODevice::ReadOnly))
+    return false;
+  const QByteArray Bytes = File.readAll();
+  const qsizetype Zero = Bytes.indexOf('\0');
+  Text = Bytes.left(Zero < 0 ? Bytes.size() : Zero).toStdString();
+  return true;
+}
+
+// Fills the "%s" slots of Template in order. Filled text is never scanned again, so a value
+// holding "%s" stays as it is. False when the slots and the values do not pair up.
+bool FillTemplate(const std::string& Template, const std::vector<std::string>& Values,
+                  std::string& Out) {
+  Out.clear();
+  size_t Next = 0;
+  size_t Pos = 0;
+  for (;;) {
+    const size_t Slot = Template.find("%s", Pos);
+    if (Slot == std::string::npos)
+      break;
+    if (Next == Values.size())
+      return false;
+    Out.append(Template, Pos, Slot - Pos);
+    Out += Values[Next++];
+    Pos = Slot + 2;
+  }
+  Out.append(Template, Pos, std::string::npos);
+  return Next == Values.size();
+}
+
+bool FillResource(const std::string& Name, const std::vector<std::string>& Values,
+                  std::string& Script) {
+  std::string Template;
+  return LoadTemplate(Name, Template) && FillTemplate(Template, Values, Script);
+}
+
+// A decimal integer (optional sign, digits, nothing else) that fits an int.
+bool ReadInt(const std::string& Text, int& Value) {
+  const char* First = Text.data();
+  const char* Last = First + Text.size();
+  if (First != Last && *First == '+')
+    ++First;
+  if (First == Last)
+    return false;
+  int Result = 0;
+  const auto [End, Error] = std::from_chars(First, Last, Result);
+  if (Error != std::errc() || End != Last)
+    return false;
+  Value = Result;
+  return true;
+}
+
+int IntDef(const std::string& Text, int Default) {
+  int Value = Default;
+  return ReadInt(Text, Value) ? Value : Default;
+}
+
+// An item that reads as an integer of 0 or more addresses by index; anything else is a name.
+bool ReadIndex(const std::string& Item, int& Index) {
+  return ReadInt(Item, Index) && Index >= 0;
+}
+
+bool IsTrueFlag(const std::string& Item) {
+  return IntDef(Item, 0) != 0;
+}
+
+std::vector<std::string> SplitItems(const std::string& Params, size_t Count,
+                                    const std::string& Missing) {
+  std::vector<std::string> Items = CommaTextSplit(Params);
+  if (Items.size() < Count)
+    Items.resize(Count, Missing);
+  return Items;
+}
+
+std::string UpperCase(const std::string& Text) {
+  return QString::fromUtf8(Text).toUpper().toStdString();
+}
+
+std::string FrameSelector(const std::string& Item) {
+  const int Frame = IntDef(Item, -1);
+  return Frame < 0 ? "window" : "window.frames[" + std::to_string(Frame) + "]";
+}
+
+// "frm = d.forms[n];" or "frm = d.forms.namedItem(<name>);"; Target is "frm = " or "" for the
+// expression form.
+std::string FormPiece(const std::string& Item, const std::string& Target) {
+  int Index = 0;
+  if (ReadIndex(Item, Index))
+    return Target + "d.forms[" + std::to_string(Index) + "];";
+  return Target + "d.forms.namedItem(" + ScriptLiteral(Item) + ");";
+}
+
+std::string FieldPiece(const std::string& Item, const std::string& Target) {
+  int Index = 0;
+  if (ReadIndex(Item, Index))
+    return Target + "frm.elements[" + std::to_string(Index) + "];";
+  return Target + "frm.elements.namedItem(" + ScriptLiteral(Item) + ");";
+}
+
+bool ValueStatement(int Type, const std::string& Value, std::string& Statement) {
+  switch (Type) {
+  case 1: { // memo: the value is the comma text of its lines
+    const std::vector<std::string> Lines = CommaTextSplit(Value);
+    std::string Joined;
+    for (size_t i = 0; i < Lines.size(); ++i) {
+      if (i > 0)
+        Joined += " + String.fromCharCode(13, 10) + ";
+      Joined += ScriptLiteral(Lines[i]);
+    }
+    Statement = "fld.value = " + (Lines.empty() ? ScriptLiteral("") : Joined) + ";";
+    return true;
+  }
+  case 2:
+    return FillResource("PART3SELECT", {ScriptLiteral(UpperCase(Value))}, Statement);
+  case 3: {
+    std::string List;
+    for (const std::string& Item : CommaTextSplit(Value)) {
+      if (!List.empty())
+        List += ",";
+      List += ScriptLiteral(UpperCase(Item));
+    }
+    return FillResource("PART3MSELECT", {List}, Statement);
+  }
+  case 4:
+  case 5:
+    Statement = IntDef(Value, 0) >= 1 ? "fld.checked = true;" : "fld.checked = false;";
+    return true;
+  default:
+    Statement = "fld.value = " + ScriptLiteral(Value) + ";";
+    return true;
+  }
+}
+
+bool SetFormElementScript(const std::string& Params, std::string& Script) {
+  const std::vector<std::string> Items = SplitItems(Params, 6, "");
+  std::string FieldStatement;
+  int Index = 0;
+  if (ReadIndex(Items[2], Index))
+    FieldStatement = "fld = frm.elements[" + std::to_string(Index) + "];";
+  else
+    FieldStatement = "fld = getfield(frm, " + ScriptLiteral(Items[2]) + ", " +
+                     std::to_string(IntDef(Items[3], 0)) + ");";
+  std::string Value;
+  if (!ValueStatement(IntDef(Items[4], 0), Items[5], Value))
+    return false;
+  return FillResource(
+      "SETFORMELEMENT",
+      {FrameSelector(Items[0]), FormPiece(Items[1], "frm = "), FieldStatement, Value}, Script);
+}
+
+bool LinkClickScript(const std::string& Params, std::string& Script) {
+  const std::vector<std::string> Items = SplitItems(Params, 6, "");
+  auto Flag = [](const std::string& Item) { return IsTrueFlag(Item) ? "true" : "false"; };
+  const std::string Declarations =
+      "var ref = " + ScriptLiteral(Items[1]) + ";\r\n" + "var exactref = " + Flag(Items[2]) +
+      ";\r\n" + "var text = " + ScriptLiteral(Items[3]) + ";\r\n" +
+      "var exacttext = " + Flag(Items[4]) + ";\r\n" + "var cs = " + Flag(Items[5]) + ";";
+  const int Frame = IntDef(Items[0], -1);
+  const std::string WindowStatement =
+      Frame < 0 ? "win = window;" : "win = window.frames[" + std::to_string(Frame) + "];";
+  return FillResource("LINKCLICK", {Declarations, WindowStatement}, Script);
+}
+
+void AppendUnicodeEscape(std::string& Out, char16_t Unit) {
+  static const char Hex[] = "0123456789abcdef";
+  Out += "\\u";
+  for (int Shift = 12; Shift >= 0; Shift -= 4)
+    Out += Hex[(Unit >> Shift) & 0xF];
+}
+
+} // namespace
+
+std::string ScriptLiteral(const std::string& Text) {
+  // Everything outside printable ASCII is written as \uXXXX (UTF-16 units), so the literal is
+  // plain ASCII whatever the text holds and however the script is later decoded.
+  const QString Wide = QString::fromUtf8(Text);
+  std::string Out = "\"";
+  for (const QChar C : Wide) {
+    const char16_t Unit = C.unicode();
+    switch (Unit) {
+    case '\\':
+      Out += "\\\\";
+      break;
+    case '"':
+      Out += "\\\"";
+      break;
+    case '\r':
+      Out += "\\r";
+      break;
+    case '\n':
+      Out += "\\n";
+      break;
+    default:
+      if (Unit >= 0x20 && Unit < 0x7F && Unit != '<')
+        Out += static_cast<char>(Unit);
+      else
+        AppendUnicodeEscape(Out, Unit);
+    }
+  }
+  Out += "\"";
+  return Out;
+}
+
+bool BuildPageScript(const std::string& Word, const std::string& Params, std::string& Script) {
+  static const struct {
+    const char* Word;
+    const char* Resource;
+  } FrameOnly[] = {{"GETHTML", "GETHTML"},
+                   {"GETTEXT", "GETTEXT"},
+                   {"GETLINKS", "GETLINKS"},
+                   {"GETFORMS", "GETFORMS"}};
+  for (const auto& Entry : FrameOnly)
+    if (Word == Entry.Word)
+      return FillResource(Entry.Resource, {FrameSelector(Params)}, Script);
+
+  if (Word == "FRAMECOUNT") {
+    Script = "(function () {\r\n"
+             "var outstr = window.frames.length.toString();\r\n"
+             "myextension.sendresulttobrowser(outstr, 'framecount');\r\n"
+             "})();";
+    return true;
+  }
+  if (Word == "SELECTOPT") {
+    const std::vector<std::string> Items = SplitItems(Params, 3, "");
+    return FillResource(
+        "GETSELECTOPT",
+        {FrameSelector(Items[0]), FormPiece(Items[1], ""), FieldPiece(Items[2], "")}, Script);
+  }
+  if (Word == "SETFORMELEMENT")
+    return SetFormElementScript(Params, Script);
+  if (Word == "SUBMITFORM") {
+    const std::vector<std::string> Items = SplitItems(Params, 2, "");
+    return FillResource("FORMSUBMIT", {FrameSelector(Items[0]), FormPiece(Items[1], "frm = ")},
+                        Script);
+  }
+  if (Word == "BUTTONCLICK") {
+    const std::vector<std::string> Items = SplitItems(Params, 3, "0");
+    return FillResource(
+        "BUTTONCLICK",
+        {FrameSelector(Items[0]), FormPiece(Items[1], "frm = "), FieldPiece(Items[2], "fld = ")},
+        Script);
+  }
+  if (Word == "LINKCLICK")
+    return LinkClickScript(Params, Script);
+  return false;
+}
+
+bool TranslateScriptResult(const std::string& Tag, const std::string& Result, int& AnswerCode,
+                           std::string& PendingResult) {
+  static const struct {
+    const char* Tag;
+    int Code;
+    bool Normalize;
+  } Tags[] = {{"gethtml", 0, true},           {"gettext", 1, true},         {"getlinks", 2, false},
+              {"getforms", 3, false},         {"setformelement", 4, false}, {"submit", 5, false},
+              {"buttonclick", 6, false},      {"framecount", 8, false},     {"linkclick", 9, false},
+              {"getselectoptions", 11, false}};
+  for (const auto& Entry : Tags) {
+    if (Tag == Entry.Tag) {
+      AnswerCode = Entry.Code;
+      PendingResult = Entry.Normalize ? NormalizeLineBreaks(Result) : Result;
+      return true;
+    }
+  }
+  return false;
+}
