@@ -4,9 +4,9 @@
 #include "../platform/uMessages.h"
 #include <string>
 
-constexpr uint32_t WM_CEF_ANSWER = 0x8100;    // Helmview to itself: wParam = answer code
-constexpr uint32_t WM_CEF_EXCHANGE = 0x8101;  // wParam 0 handshake, 1 command, 2 answer
-constexpr uint32_t WM_CEF_LAUNCH = 0x8102;    // client to itself: start Helmview
+constexpr uint32_t WM_CEF_ANSWER = 0x8100;   // Helmview to itself: wParam = answer code
+constexpr uint32_t WM_CEF_EXCHANGE = 0x8101; // wParam 0 handshake, 1 command, 2 answer
+constexpr uint32_t WM_CEF_LAUNCH = 0x8102;   // client to itself: start Helmview
 
 inline constexpr const char* CEF_READY = "CEFcmd>>>";
 inline constexpr const char* CEF_OK = "OK";

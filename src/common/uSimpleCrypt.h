@@ -1,6 +1,8 @@
 #pragma once
 // The keyed, compressed cipher with its Base64 text form and its file form. It hides texts from
 // casual reading and detects damage or a wrong key; it does not resist analysis.
+#include "uSaveLoad.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,3 +25,17 @@ bool DecryptText(const std::string& Text, std::string& Plain, const std::string&
 // information", "Can't decrypt information" or the file system's message).
 bool EncryptToFile(const std::string& FileName, const std::string& Plain, std::string& ErrorText);
 bool DecryptFromFile(const std::string& FileName, std::string& Plain, std::string& ErrorText);
+
+// Cipher bytes of Source from its position to its end, written at Dest's position.
+bool EncryptStream(TMemoryStream& Source, TMemoryStream& Dest, const std::string& Key);
+// Payload of the cipher bytes in Source (read from its start), written at Dest's position;
+// nothing is written on failure.
+bool DecryptStream(TMemoryStream& Source, TMemoryStream& Dest, const std::string& Key);
+// Base64 text of the cipher bytes of Source from its position to its end.
+bool EncryptStreamToText(TMemoryStream& Source, std::string& Text, const std::string& Key);
+// Payload of a Base64 cipher text written at Dest's position; nothing written on failure.
+bool DecryptTextToStream(const std::string& Text, TMemoryStream& Dest, const std::string& Key);
+
+// Why the calling thread's last failed cipher operation failed, in plain words (never holding a
+// key or a deciphered text).
+std::string CryptLastError();

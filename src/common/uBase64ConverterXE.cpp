@@ -1,0 +1,101 @@
+#include "uBase64ConverterXE.h"
+
+#include <array>
+
+namespace {
+
+constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Each character's 6-bit value; -1 outside the alphabet.
+constexpr std::array<int8_t, 256> MakeDecodeTable() {
+  std::array<int8_t, 256> Table{};
+  for (auto& Value : Table)
+    Value = -1;
+  for (int i = 0; i < 64; ++i)
+    Table[static_cast<unsigned char>(Alphabet[i])] = static_cast<int8_t>(i);
+  return Table;
+}
+constexpr auto DecodeTable = MakeDecodeTable();
+
+bool IsBase64Blank(char Ch) {
+  return Ch == ' ' || Ch == '\t' || Ch == '\r' || Ch == '\n';
+}
+
+bool IsWellFormed(const std::string& Text) {
+  if (Text.size() % 4 != 0)
+    return false;
+  size_t Fill = 0;
+  if (!Text.empty() && Text.back() == '=')
+    Fill = Text.size() >= 2 && Text[Text.size() - 2] == '=' ? 2 : 1;
+  for (size_t i = 0; i < Text.size() - Fill; ++i)
+    if (DecodeTable[static_cast<unsigned char>(Text[i])] < 0)
+      return false;
+  return true;
+}
+
+} // namespace
+
+std::string BytesToBase64(const TBytes& Bytes) {
+  std::string Text;
+  Text.reserve((Bytes.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 3 <= Bytes.size(); i += 3) {
+    const uint32_t Group = Bytes[i] << 16 | Bytes[i + 1] << 8 | Bytes[i + 2];
+    Text += Alphabet[Group >> 18];
+    Text += Alphabet[(Group >> 12) & 63];
+    Text += Alphabet[(Group >> 6) & 63];
+    Text += Alphabet[Group & 63];
+  }
+  const size_t Rest = Bytes.size() - i;
+  if (Rest > 0) {
+    const uint32_t Group = Bytes[i] << 16 | (Rest == 2 ? Bytes[i + 1] << 8 : 0);
+    Text += Alphabet[Group >> 18];
+    Text += Alphabet[(Group >> 12) & 63];
+    Text += Rest == 2 ? Alphabet[(Group >> 6) & 63] : '=';
+    Text += '=';
+  }
+  return Text;
+}
+
+TBytes Base64ToBytes(const std::string& Text) {
+  size_t Length = 3 * (Text.size() / 4);
+  if (Text.size() >= 1 && Text.back() == '=')
+    --Length;
+  if (Text.size() >= 2 && Text[Text.size() - 2] == '=' && Text.back() == '=')
+    --Length;
+  TBytes Bytes;
+  Bytes.reserve(Length);
+  uint32_t Bits = 0;
+  int BitCount = 0;
+  for (const char Ch : Text) {
+    const int Value = DecodeTable[static_cast<unsigned char>(Ch)];
+    if (Value < 0 || Bytes.size() == Length)
+      break;
+    Bits = (Bits << 6) | static_cast<uint32_t>(Value);
+    BitCount += 6;
+    if (BitCount >= 8) {
+      BitCount -= 8;
+      Bytes.push_back(static_cast<uint8_t>(Bits >> BitCount));
+    }
+  }
+  return Bytes;
+}
+
+std::string StreamToBase64(TMemoryStream& Stream) {
+  const TBytes& Data = Stream.Bytes();
+  const TBytes Rest(Data.begin() + static_cast<std::ptrdiff_t>(Stream.Position()), Data.end());
+  Stream.SetPosition(Data.size());
+  return BytesToBase64(Rest);
+}
+
+bool Base64ToStream(const std::string& Text, TMemoryStream& Stream) {
+  std::string Clean;
+  Clean.reserve(Text.size());
+  for (const char Ch : Text)
+    if (!IsBase64Blank(Ch))
+      Clean += Ch;
+  if (!IsWellFormed(Clean))
+    return false;
+  const TBytes Bytes = Base64ToBytes(Clean);
+  return Stream.Write(Bytes.data(), Bytes.size());
+}
