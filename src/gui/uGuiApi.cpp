@@ -1,0 +1,66 @@
+#include "uGuiApi.h"
+
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <cstdlib>
+
+void EnsureApplication() {
+  if (QCoreApplication::instance())
+    return;
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // Qt keeps references to argc and argv for the application's whole life.
+  static int Argc = 1;
+  static char Name[] = "kvplugin";
+  static char* Argv[] = {Name, nullptr};
+  new QApplication(Argc, Argv);
+}
+
+namespace {
+
+void ShowBox(QMessageBox::Icon Icon, const char* Caption, const std::string& Text) {
+  EnsureApplication();
+  QMessageBox Box(Icon, Caption, QString::fromStdString(Text), QMessageBox::Ok,
+                  QApplication::activeWindow());
+  Box.exec();
+}
+
+bool IsEditKind(QWidget* Control) {
+  return qobject_cast<QLineEdit*>(Control) || qobject_cast<QComboBox*>(Control) ||
+         qobject_cast<QTextEdit*>(Control) || qobject_cast<QPlainTextEdit*>(Control) ||
+         qobject_cast<QAbstractItemView*>(Control) || qobject_cast<QAbstractSpinBox*>(Control);
+}
+
+} // namespace
+
+void ShowErrorBox(const std::string& Text) {
+  ShowBox(QMessageBox::Critical, "Error", Text);
+}
+
+void ShowInfoBox(const std::string& Text) {
+  ShowBox(QMessageBox::Warning, "Information", Text);
+}
+
+void EnableControls(QWidget* Control, bool Enable) {
+  if (!Control)
+    return;
+  Control->setEnabled(Enable);
+  if (auto* Label = qobject_cast<QLabel*>(Control)) {
+    EnableControls(Label->buddy(), Enable);
+  } else if (IsEditKind(Control)) {
+    QPalette Palette = Control->palette();
+    const QPalette& Standard = QApplication::palette();
+    Palette.setColor(QPalette::Base, Standard.color(Enable ? QPalette::Base : QPalette::Button));
+    Control->setPalette(Palette);
+  } else {
+    for (QWidget* Child : Control->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      EnableControls(Child, Enable);
+  }
+}
