@@ -1,0 +1,98 @@
+// Sessions that end or fail: a missing Helmview, a Helmview killed during a command, the user's
+// close with and without the window lock, and the orderly end of a session.
+#include "CoreApi.h"
+#include "uExchange.h"
+#include "uSessionTestKit.h"
+#include "uTaskSessions.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <thread>
+
+namespace {
+
+constexpr WPARAM SC_CLOSE = 0xF060;
+
+TEST(SessionFaults, MissingHelmviewReportsTheSystemText) {
+  TTempFolder Empty;
+  TCEFObject Session(Empty.Path());
+  EXPECT_FALSE(Session.WaitForReady());
+  EXPECT_EQ(Session.RunResult(), rrCantRun);
+  EXPECT_EQ(Session.LastError(), "CEF is not running\r\n" + ErrorText(ENOENT));
+  std::string Html;
+  EXPECT_FALSE(Session.GetHTML(-1, Html));
+  EXPECT_EQ(Session.LastError(), "CEF is not running");
+
+  std::string Error;
+  EXPECT_EQ(CreateSession(Empty.Path(), Error), nullptr);
+  EXPECT_EQ(Error, "CEF Initialization failed!\r\nCEF is not running\r\n" + ErrorText(ENOENT));
+}
+
+TEST(SessionFaults, KilledDuringACommandFailsItAndEveryLaterOne) {
+  TCEFObject Session(HelmviewFolder());
+  ASSERT_TRUE(Session.WaitForReady()) << Session.LastError();
+  const uint32_t Pid = Session.ProcessId();
+  ASSERT_NE(Pid, 0u);
+  // WAITFORDONE waits without limit; only the end of Helmview can end it.
+  std::thread Killer([Pid] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kill(static_cast<pid_t>(Pid), SIGKILL);
+  });
+  bool Done = Session.WaitForDone();
+  Killer.join();
+  EXPECT_FALSE(Done);
+  EXPECT_EQ(Session.LastError(), "CEF is not running");
+  EXPECT_FALSE(Session.IsRunning());
+
+  int Count = 0;
+  std::string Text;
+  bool Status = false;
+  for (const auto& [Name, Result] : std::vector<std::pair<std::string, bool>>{
+           {"Open", Session.Open("about:blank")},
+           {"GetFrameCount", Session.GetFrameCount(Count)},
+           {"GetText", Session.GetText(-1, Text)},
+           {"CEFLock", Session.CEFLock(true)},
+           {"Snapshot", Session.Snapshot("/tmp/never.png", SNAPSHOT_PNG, false, false)},
+           {"DownloadStatus", Session.DownloadStatus(Status)},
+           {"HideBrowser", Session.HideBrowser(true)}}) {
+    EXPECT_FALSE(Result) << Name;
+    EXPECT_EQ(Session.LastError(), "CEF is not running") << Name;
+  }
+}
+
+TEST(SessionFaults, LockedWindowSurvivesTheUsersClose) {
+  TCEFObject Session(HelmviewFolder());
+  ASSERT_TRUE(Session.WaitForReady()) << Session.LastError();
+  ASSERT_TRUE(Session.CEFLock(true)) << Session.LastError();
+  ASSERT_TRUE(PostMessage(Session.CEFWin(), WM_SYSCOMMAND, SC_CLOSE, 0));
+  int Count = -1;
+  ASSERT_TRUE(Session.GetFrameCount(Count)) << Session.LastError();
+  PauseWithMessages(300);
+  EXPECT_TRUE(Session.IsRunning());
+
+  ASSERT_TRUE(Session.CEFLock(false)) << Session.LastError();
+  ASSERT_TRUE(PostMessage(Session.CEFWin(), WM_SYSCOMMAND, SC_CLOSE, 0));
+  EXPECT_TRUE(WaitUntil([&] { return !Session.IsRunning(); }, 10000));
+}
+
+TEST(SessionFaults, DestroyAsksHelmviewToExitAndRemovesTheFiles) {
+  auto* Session = new TCEFObject(HelmviewFolder());
+  ASSERT_TRUE(Session->WaitForReady()) << Session->LastError();
+  ASSERT_TRUE(Session->CEFLock(true));
+  const uint32_t Pid = Session->ProcessId();
+  const std::string CmdFile = CommandFileName(TempFolder(), Session->CEFWin());
+  const std::string OutFile = AnswerFileName(TempFolder(), Session->CEFWin());
+  ASSERT_TRUE(FileExists(CmdFile));
+  ASSERT_TRUE(FileExists(OutFile));
+  EXPECT_TRUE(TCEFObject::Exists(Session));
+  delete Session;
+  EXPECT_FALSE(TCEFObject::Exists(Session));
+  EXPECT_FALSE(FileExists(CmdFile));
+  EXPECT_FALSE(FileExists(OutFile));
+  // Ends by itself, also when the window was locked.
+  EXPECT_TRUE(WaitUntil([Pid] { return !ProcessAlive(Pid); }, 10000));
+}
+
+} // namespace

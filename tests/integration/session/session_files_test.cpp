@@ -1,0 +1,208 @@
+// Files that Helmview writes for the client: downloads with their naming rules and status,
+// snapshots in the four formats, and logons answered from the client's credentials.
+#include "CoreApi.h"
+#include "uCipherKeys.h"
+#include "uExchange.h"
+#include "uFixtureServer.h"
+#include "uSessionTestKit.h"
+#include "uSimpleCrypt.h"
+#include "uStringLists.h"
+#include "uTaskSessions.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TFixtureServer* Server = nullptr;
+TCEFObject* Session = nullptr;
+
+class FilesTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    Server = new TFixtureServer;
+    if (!Server->Start())
+      return;
+    Session = new TCEFObject(HelmviewFolder());
+    if (Session->WaitForReady())
+      Session->CEFLock(true);
+  }
+  static void TearDownTestSuite() {
+    delete Session;
+    Session = nullptr;
+    delete Server;
+    Server = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_NE(Server->Port(), 0) << Server->LastError();
+    ASSERT_TRUE(Session->IsRunning()) << Session->LastError();
+    ASSERT_TRUE(Session->IsInitialized()) << Session->LastError();
+  }
+  static void OpenPage(const std::string& Path) {
+    ASSERT_TRUE(Session->Open(Server->Url(Path))) << Path << ": " << Session->LastError();
+  }
+  // Clicks a download link of /downloads.html and waits for its completion notice.
+  static void Download(const std::string& LinkText) {
+    OpenPage("/downloads.html");
+    ASSERT_TRUE(Session->LinkClick(-1, "", false, LinkText, true, true, false))
+        << Session->LastError();
+    ASSERT_TRUE(WaitUntil([] { return Session->Response() == "Download Completed"; }, 15000))
+        << LinkText << ": last answer " << Session->Response();
+  }
+  static std::set<std::string> Names(const std::string& Folder) {
+    std::set<std::string> Result;
+    std::error_code Ec;
+    for (const auto& Entry : fs::directory_iterator(Folder, Ec))
+      Result.insert(Entry.path().filename().string());
+    return Result;
+  }
+};
+
+const std::string NamedContent = "named download\n";
+
+TEST_F(FilesTest, DownloadsFollowTheNamingRules) {
+  TTempFolder Temp;
+  const std::string Folder = Temp.File("a/b/downloads"); // a missing folder chain
+  ASSERT_TRUE(Session->SetDownloadDefs(Folder, false)) << Session->LastError();
+  Download("Named");
+  Download("Named");
+  Download("Unnamed");
+  Download("Unnamed");
+  EXPECT_EQ(Names(Folder), (std::set<std::string>{"report.txt", "report(1).txt", "DownloadedFile",
+                                                  "DownloadedFile(1)"}));
+  EXPECT_EQ(ReadWholeFile(Folder + "/report(1).txt"), NamedContent);
+  EXPECT_EQ(fs::file_size(Folder + "/DownloadedFile"), 19u);
+
+  // With overwrite the name stays and the file is replaced.
+  std::ofstream(Folder + "/report.txt", std::ios::trunc) << "old";
+  ASSERT_TRUE(Session->SetDownloadDefs(Folder, true)) << Session->LastError();
+  Download("Named");
+  EXPECT_EQ(ReadWholeFile(Folder + "/report.txt"), NamedContent);
+  EXPECT_FALSE(FileExists(Folder + "/report(2).txt"));
+}
+
+TEST_F(FilesTest, DefaultFolderIsBelowTheTemporaryFolder) {
+  // The shipped default: "cefdownloads" below the private temporary folder.
+  ASSERT_TRUE(Session->SetDownloadDefs(TempFolder() + "cefdownloads", false))
+      << Session->LastError();
+  const std::string Folder = TempFolder() + "cefdownloads";
+  auto Before = Names(Folder);
+  Download("Named");
+  std::vector<std::string> New;
+  for (const auto& Name : Names(Folder))
+    if (!Before.count(Name) && Name.rfind("report", 0) == 0)
+      New.push_back(Name);
+  ASSERT_EQ(New.size(), 1u);
+  EXPECT_EQ(ReadWholeFile(Folder + "/" + New[0]), NamedContent);
+  fs::remove(Folder + "/" + New[0]);
+}
+
+TEST_F(FilesTest, DownloadStatusWhileASlowDownloadRuns) {
+  TTempFolder Temp;
+  ASSERT_TRUE(Session->SetDownloadDefs(Temp.Path(), false));
+  bool Running = true;
+  ASSERT_TRUE(Session->DownloadStatus(Running)) << Session->LastError();
+  EXPECT_FALSE(Running);
+  ASSERT_TRUE(Session->Open(Server->Url("/downloads.html")));
+  ASSERT_TRUE(Session->LinkClick(-1, "", false, "Slow", true, true, false)) << Session->LastError();
+  // Notices arrive unasked and may be read as a status answer: ask until it says "running".
+  EXPECT_TRUE(WaitUntil(
+      [] {
+        bool Status = false;
+        return Session->DownloadStatus(Status) && Status;
+      },
+      4000));
+  WaitForDownloads(Session);
+  EXPECT_TRUE(WaitUntil([&] { return FileExists(Temp.File("slow.bin")); }, 5000));
+  EXPECT_EQ(fs::file_size(Temp.File("slow.bin")), 262144u);
+  ASSERT_TRUE(Session->DownloadStatus(Running));
+  EXPECT_FALSE(Running);
+}
+
+TEST_F(FilesTest, SnapshotsInTheFourFormats) {
+  OpenPage("/forms.html");
+  TTempFolder Temp;
+  struct TCase {
+    std::string Name;
+    int Format;
+    std::string Kind;
+  } Cases[] = {{"shot.bmp", SNAPSHOT_BMP, "BMP"},
+               {"shot.jpg", SNAPSHOT_JPEG, "JPEG"},
+               {"shot.png", SNAPSHOT_PNG, "PNG"},
+               {"shot.gif", SNAPSHOT_GIF, "GIF"},
+               {"other.png", 7, "BMP"}}; // any other format is BMP; the name is kept
+  int Width = 0, Height = 0;
+  for (const auto& C : Cases) {
+    ASSERT_TRUE(Session->Snapshot(Temp.File(C.Name), C.Format, false, false))
+        << C.Name << ": " << Session->LastError();
+    TImageInfo Info = ReadImageInfo(Temp.File(C.Name));
+    EXPECT_EQ(Info.Format, C.Kind) << C.Name;
+    if (C.Kind == "BMP") {
+      EXPECT_EQ(Info.BitsPerPixel, 24) << C.Name;
+    }
+    if (Width == 0) {
+      Width = Info.Width;
+      Height = Info.Height;
+      EXPECT_GT(Width, 100);
+      EXPECT_GT(Height, 100);
+    }
+    EXPECT_EQ(Info.Width, Width) << C.Name;
+    EXPECT_EQ(Info.Height, Height) << C.Name;
+  }
+  // Maximised for the capture: at least as large.
+  ASSERT_TRUE(Session->Snapshot(Temp.File("max.png"), SNAPSHOT_PNG, true, false))
+      << Session->LastError();
+  TImageInfo Max = ReadImageInfo(Temp.File("max.png"));
+  EXPECT_GE(Max.Width, Width);
+  EXPECT_GE(Max.Height, Height);
+}
+
+TEST_F(FilesTest, SnapshotNamesFoldersAndErrors) {
+  TTempFolder Temp;
+  const std::string Shot = Temp.File("x/y/z/shot.png"); // the chain does not exist yet
+  ASSERT_TRUE(Session->Snapshot(Shot, SNAPSHOT_PNG, false, false)) << Session->LastError();
+  ASSERT_TRUE(Session->Snapshot(Shot, SNAPSHOT_PNG, false, false)) << Session->LastError();
+  EXPECT_EQ(ReadImageInfo(Temp.File("x/y/z/shot(1).png")).Format, "PNG");
+  auto FirstSize = fs::file_size(Shot);
+  ASSERT_TRUE(Session->Snapshot(Shot, SNAPSHOT_BMP, false, true)) << Session->LastError();
+  EXPECT_EQ(ReadImageInfo(Shot).Format, "BMP") << "overwrite replaces the file";
+  EXPECT_NE(fs::file_size(Shot), FirstSize);
+  EXPECT_FALSE(FileExists(Temp.File("x/y/z/shot(2).png")));
+
+  EXPECT_FALSE(Session->Snapshot("", SNAPSHOT_PNG, false, false));
+  EXPECT_EQ(Session->LastError(), "ERROR:  Filename is empty");
+
+  // A folder below a regular file cannot be created.
+  std::ofstream(Temp.File("plainfile")) << "x";
+  EXPECT_FALSE(Session->Snapshot(Temp.File("plainfile/sub/shot.png"), SNAPSHOT_PNG, false, false));
+  EXPECT_EQ(Session->LastError(),
+            "ERROR:  Can't create folder \"" + Temp.File("plainfile/sub") + "\"");
+}
+
+TEST_F(FilesTest, CredentialsTravelWholeAndEnciphered) {
+  const std::string User = "a user, \"quoted\"", Password = "p,w d\"";
+  ASSERT_TRUE(Session->SetAuthParam(false, User, Password)) << Session->LastError();
+  std::string Command, Error;
+  ASSERT_TRUE(DecryptFromFile(CommandFileName(TempFolder(), Session->CEFWin()), Command, Error))
+      << Error;
+  ASSERT_EQ(Command.rfind("SETAUTHPARAM 0,", 0), 0u) << Command;
+  EXPECT_EQ(Command.find(Password), std::string::npos) << "the password travels in the clear";
+  std::string Plain;
+  ASSERT_TRUE(DecryptText(Command.substr(15), Plain, LogonKey()));
+  EXPECT_EQ(CommaTextSplit(Plain), (std::vector<std::string>{User, Password}));
+}
+
+TEST_F(FilesTest, BasicAuthenticationWithAutologon) {
+  ASSERT_TRUE(Session->SetAuthParam(true, "kvuser", "kvpass")) << Session->LastError();
+  OpenPage("/auth/area");
+  std::string Html;
+  ASSERT_TRUE(Session->GetHTML(-1, Html)) << Session->LastError();
+  EXPECT_NE(Html.find("Welcome, kvuser"), std::string::npos) << Html;
+}
+
+} // namespace

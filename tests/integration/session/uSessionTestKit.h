@@ -1,0 +1,55 @@
+#pragma once
+// What the session tests share: where Helmview is, private temporary folders, a raw command
+// sent past the client's own checks, and the real format and size of an image file.
+#include "uCEFClass.h"
+
+#include <string>
+
+// The folder of Helmview: the folder of the running test program (<build>/bin).
+std::string HelmviewFolder();
+
+// A fresh folder below the system temporary folder, removed with everything in it.
+class TTempFolder {
+public:
+  TTempFolder();
+  ~TTempFolder();
+  TTempFolder(const TTempFolder&) = delete;
+  TTempFolder& operator=(const TTempFolder&) = delete;
+  const std::string& Path() const { return FPath; }
+  // Path + "/" + Name.
+  std::string File(const std::string& Name) const { return FPath + "/" + Name; }
+
+private:
+  std::string FPath;
+};
+
+// Writes Bytes as the session's command file (enciphered when Encipher), announces it to
+// Helmview and keeps the queue moving until an answer arrives whose text differs from the
+// session's current Response, or TimeoutMs pass. True when such an answer arrived; it is then
+// the session's Response. The caller makes sure that the expected answer differs from the
+// current one (a FRAMECOUNT before does that for texts that are not numbers).
+bool RawCommand(TCEFObject& Session, const std::string& Bytes, bool Encipher, int TimeoutMs);
+
+// Keeps the queue moving until Check() holds or TimeoutMs pass; the last Check().
+template <typename F> bool WaitUntil(F Check, int TimeoutMs) {
+  for (int Waited = 0; Waited < TimeoutMs; Waited += 20) {
+    if (Check())
+      return true;
+    PauseWithMessages(20);
+  }
+  return Check();
+}
+
+struct TImageInfo {
+  std::string Format; // "BMP", "JPEG", "PNG", "GIF" or "" when unknown
+  int Width = 0;
+  int Height = 0;
+  int BitsPerPixel = 0; // BMP only
+};
+// Reads the kind and dimensions from the file's own headers, not from its name.
+TImageInfo ReadImageInfo(const std::string& FileName);
+
+std::string ReadWholeFile(const std::string& FileName);
+bool FileExists(const std::string& FileName);
+// True while a process with this id exists (a zombie counts as gone).
+bool ProcessAlive(uint32_t Pid);
