@@ -35,7 +35,8 @@ TCEFObject* CreateSession(const std::string& CEFFolder, std::string& Error) {
     delete Session;
     return nullptr;
   }
-  PauseWithMessages(200);
+  // WINDOWLOCK is served in order after the ready answer: no pause is needed before it.
+  ProcessMessages();
   Session->CEFLock(true);
   return Session;
 }
