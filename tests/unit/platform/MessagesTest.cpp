@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CoreApi.h"
+#include "uMessages.h"
+#include "uProcess.h"
+#include "uSysError.h"
+
+namespace {
+
+struct TRecorder {
+  std::vector<TMsg> Seen;
+  HWND Create() {
+    return CreateMessageWindow([this](HWND Wnd, uint32_t Msg, WPARAM wParam, LPARAM lParam) {
+      Seen.push_back({Wnd, Msg, wParam, lParam});
+      return static_cast<LRESULT>(Msg + 1);
+    });
+  }
+};
+
+// Dispatches every message that arrives until Done() holds or TimeoutMs pass.
+template <class TDone> bool PumpUntil(TDone Done, int TimeoutMs = 20000) {
+  auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+  while (!Done()) {
+    if (std::chrono::steady_clock::now() > Deadline)
+      return false;
+    TMsg Msg;
+    while (PeekMessage(Msg))
+      DispatchMessage(Msg);
+    if (!Done())
+      WaitMessage(100);
+  }
+  return true;
+}
+
+bool DescriptorReadable() {
+  pollfd Fd{ThreadQueueDescriptor(), POLLIN, 0};
+  return poll(&Fd, 1, 0) == 1;
+}
+
+void DrainQueue() {
+  TMsg Msg;
+  while (PeekMessage(Msg)) {
+  }
+}
+
+} // namespace
+
+TEST(Messages, PostedWithinThreadArriveInOrderAndOnlyForLiveWindows) {
+  TRecorder A, B;
+  HWND WndA = A.Create(), WndB = B.Create();
+  ASSERT_NE(WndA, 0u);
+  ASSERT_NE(WndB, 0u);
+  EXPECT_NE(WndA, WndB);
+  EXPECT_EQ(WndA >> 32, static_cast<uint64_t>(getpid()));
+  EXPECT_TRUE(IsWindow(WndA));
+
+  EXPECT_FALSE(DescriptorReadable());
+  ASSERT_TRUE(PostMessage(WndA, WM_APP + 1, 10, -1));
+  ASSERT_TRUE(PostMessage(WndB, WM_APP + 2, 20, 2));
+  ASSERT_TRUE(PostMessage(WndA, WM_APP + 3, 30, 3));
+  EXPECT_TRUE(DescriptorReadable());
+  TMsg Msg;
+  std::vector<uint32_t> Order;
+  while (PeekMessage(Msg)) {
+    Order.push_back(Msg.message);
+    DispatchMessage(Msg);
+  }
+  EXPECT_EQ(Order, (std::vector<uint32_t>{WM_APP + 1, WM_APP + 2, WM_APP + 3}));
+  EXPECT_FALSE(DescriptorReadable()) << "the queue descriptor stays readable when drained";
+  ASSERT_EQ(A.Seen.size(), 2u);
+  EXPECT_EQ(A.Seen[0].wParam, 10u);
+  EXPECT_EQ(A.Seen[0].lParam, -1);
+  EXPECT_EQ(B.Seen.size(), 1u);
+
+  EXPECT_EQ(SendMessage(WndB, WM_APP + 7, 0, 0), static_cast<LRESULT>(WM_APP + 8));
+  EXPECT_EQ(B.Seen.size(), 2u) << "SendMessage calls the procedure directly";
+
+  ASSERT_TRUE(ShowWindowAsync(WndA, true));
+  ASSERT_TRUE(ShowWindowAsync(WndA, false));
+  ASSERT_TRUE(PeekMessage(Msg));
+  EXPECT_EQ(Msg.message, WM_SHOWWINDOW);
+  EXPECT_EQ(Msg.wParam, 1u);
+  ASSERT_TRUE(PeekMessage(Msg));
+  EXPECT_EQ(Msg.wParam, 0u);
+
+  // Messages still queued for a destroyed window are dropped with it.
+  ASSERT_TRUE(PostMessage(WndA, WM_APP, 0, 0));
+  ASSERT_TRUE(PostMessage(WndB, WM_APP, 0, 0));
+  ASSERT_TRUE(DestroyWindow(WndA));
+  ASSERT_TRUE(PeekMessage(Msg));
+  EXPECT_EQ(Msg.hwnd, WndB);
+  EXPECT_FALSE(PeekMessage(Msg));
+  EXPECT_FALSE(IsWindow(WndA));
+  EXPECT_EQ(DispatchMessage({WndA, WM_APP, 0, 0}), 0);
+  EXPECT_TRUE(DestroyWindow(WndB));
+}
+
+TEST(Messages, PostingToNoWindowFailsAtOnce) {
+  // A child's window that is gone with its process.
+  TRecorder Own;
+  HWND Wnd = Own.Create();
+  TProcessInformation Info;
+  ASSERT_TRUE(CreateProcess({KV_HELPER, "echo", std::to_string(Wnd)}, Info));
+  HWND ChildWnd = 0;
+  ASSERT_TRUE(PumpUntil([&] { return !Own.Seen.empty(); }));
+  ChildWnd = static_cast<HWND>(Own.Seen[0].wParam);
+  ASSERT_TRUE(PostMessage(ChildWnd, WM_APP + 2, 0, 0));
+  uint32_t Code = STILL_ACTIVE;
+  ASSERT_TRUE(
+      PumpUntil([&] { return GetExitCodeProcess(Info.hProcess, Code) && Code != STILL_ACTIVE; }));
+  CloseProcessHandles(Info);
+
+  HWND Destroyed = Own.Create();
+  ASSERT_TRUE(DestroyWindow(Destroyed));
+  const struct {
+    const char* Name;
+    HWND Wnd;
+  } Cases[] = {
+      {"no window", 0},
+      {"never created in this process", (static_cast<HWND>(getpid()) << 32) | 0xFFFFFFu},
+      {"destroyed in this process", Destroyed},
+      {"its process has ended", ChildWnd},
+      {"no such process", (static_cast<HWND>(0x7FFFFFF0u) << 32) | 1u},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    SetLastOSError(0);
+    auto Start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(PostMessage(Case.Wnd, WM_APP, 0, 0));
+    EXPECT_NE(GetLastOSError(), 0);
+    EXPECT_FALSE(IsWindow(Case.Wnd));
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(2))
+        << "a post to nowhere must not wait";
+  }
+  DestroyWindow(Wnd);
+}
+
+TEST(Messages, PostedAcrossThreadsBothWays) {
+  TRecorder Main;
+  HWND MainWnd = Main.Create();
+  std::promise<HWND> WorkerWnd;
+  std::vector<WPARAM> WorkerSeen;
+  std::thread Worker([&] {
+    HWND Wnd = CreateMessageWindow([&](HWND, uint32_t Msg, WPARAM wParam, LPARAM) -> LRESULT {
+      if (Msg == WM_CLOSE)
+        PostQuitMessage(7);
+      else
+        WorkerSeen.push_back(wParam);
+      return 0;
+    });
+    WorkerWnd.set_value(Wnd);
+    TMsg Msg;
+    while (GetMessage(Msg))
+      DispatchMessage(Msg);
+    PostMessage(MainWnd, WM_APP + 9, Msg.wParam, 0); // reports the quit code back
+    DestroyWindow(Wnd);
+  });
+  HWND Wnd = WorkerWnd.get_future().get();
+  ASSERT_NE(Wnd, 0u);
+  for (WPARAM I = 0; I < 500; ++I)
+    ASSERT_TRUE(PostMessage(Wnd, WM_APP, I, 0));
+  ASSERT_TRUE(PostMessage(Wnd, WM_CLOSE, 0, 0));
+  EXPECT_EQ(SendMessage(Wnd, WM_APP, 0, 0), 0) << "another thread's window is not called";
+  ASSERT_TRUE(PumpUntil([&] { return !Main.Seen.empty(); }));
+  Worker.join();
+  EXPECT_EQ(Main.Seen[0].message, WM_APP + 9u);
+  EXPECT_EQ(Main.Seen[0].wParam, 7u);
+  ASSERT_EQ(WorkerSeen.size(), 500u);
+  for (WPARAM I = 0; I < 500; ++I)
+    ASSERT_EQ(WorkerSeen[I], I);
+  EXPECT_FALSE(IsWindow(Wnd));
+  EXPECT_FALSE(PostMessage(Wnd, WM_APP, 0, 0)) << "the window died with its thread";
+  DestroyWindow(MainWnd);
+}
+
+TEST(Messages, PostedAcrossProcessesBothWays) {
+  TRecorder Own;
+  HWND Wnd = Own.Create();
+  TProcessInformation Info;
+  ASSERT_TRUE(CreateProcess({KV_HELPER, "echo", std::to_string(Wnd)}, Info));
+  ASSERT_TRUE(PumpUntil([&] { return !Own.Seen.empty(); }));
+  EXPECT_EQ(Own.Seen[0].hwnd, Wnd);
+  EXPECT_EQ(Own.Seen[0].message, WM_APP + 1u);
+  EXPECT_EQ(Own.Seen[0].lParam, 42);
+  HWND ChildWnd = static_cast<HWND>(Own.Seen[0].wParam);
+  EXPECT_EQ(ChildWnd >> 32, Info.dwProcessId);
+  EXPECT_TRUE(IsWindow(ChildWnd));
+  ASSERT_TRUE(PostMessage(ChildWnd, WM_APP + 2, 5, 0));
+  uint32_t Code = STILL_ACTIVE;
+  ASSERT_TRUE(
+      PumpUntil([&] { return GetExitCodeProcess(Info.hProcess, Code) && Code != STILL_ACTIVE; }));
+  EXPECT_EQ(Code, 5u) << "the child saw our answer";
+  CloseProcessHandles(Info);
+
+  // More messages than a socket holds at once: the poster waits for room, nothing is lost.
+  Own.Seen.clear();
+  ASSERT_TRUE(CreateProcess({KV_HELPER, "burst", std::to_string(Wnd), "300"}, Info));
+  ASSERT_TRUE(PumpUntil([&] { return Own.Seen.size() == 300; }));
+  for (size_t I = 0; I < Own.Seen.size(); ++I)
+    ASSERT_EQ(Own.Seen[I].wParam, I);
+  ASSERT_TRUE(
+      PumpUntil([&] { return GetExitCodeProcess(Info.hProcess, Code) && Code != STILL_ACTIVE; }));
+  EXPECT_EQ(Code, 0u);
+  CloseProcessHandles(Info);
+  DestroyWindow(Wnd);
+}
+
+TEST(Messages, QuitMetWhileDrainingStaysQueued) {
+  TRecorder Own;
+  HWND Wnd = Own.Create();
+  PostMessage(Wnd, WM_APP + 1, 0, 0);
+  PostQuitMessage(3);
+  PostMessage(Wnd, WM_APP + 2, 0, 0);
+  ProcessMessages();
+  ASSERT_EQ(Own.Seen.size(), 1u) << "draining stops at the quit request";
+  TMsg Msg;
+  ASSERT_TRUE(GetMessage(Msg));
+  EXPECT_EQ(Msg.message, WM_APP + 2u);
+  EXPECT_FALSE(GetMessage(Msg)) << "the quit request is still there for the thread's loop";
+  EXPECT_EQ(Msg.message, WM_QUIT);
+  EXPECT_EQ(Msg.wParam, 3u);
+  EXPECT_FALSE(PeekMessage(Msg));
+  DestroyWindow(Wnd);
+}
+
+TEST(Messages, WaitMessageEndsOnArrivalOrTimeout) {
+  DrainQueue();
+  using namespace std::chrono;
+  auto Start = steady_clock::now();
+  EXPECT_FALSE(WaitMessage(150));
+  EXPECT_GE(steady_clock::now() - Start, milliseconds(150));
+
+  TRecorder Own;
+  HWND Wnd = Own.Create();
+  std::thread Poster([Wnd] {
+    std::this_thread::sleep_for(milliseconds(100));
+    PostMessage(Wnd, WM_APP, 0, 0);
+  });
+  EXPECT_TRUE(WaitMessage(60000));
+  Poster.join();
+  EXPECT_TRUE(WaitMessage(0)) << "a waiting message is not consumed by waiting";
+  DrainQueue();
+  EXPECT_FALSE(WaitMessage(0));
+  DestroyWindow(Wnd);
+}
