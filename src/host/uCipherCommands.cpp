@@ -1,0 +1,75 @@
+#include "uCipherCommands.h"
+
+#include "../common/uCipherKeys.h"
+#include "../common/uSimpleCrypt.h"
+#include "../platform/uSysPaths.h"
+
+namespace {
+
+constexpr const char* Usage =
+    "usage: kvhost encrypt|decrypt --key exchange|logon|parameter TEXT | kvhost decrypt-file PATH";
+
+int UsageError(std::ostream& Err, const std::string& Problem) {
+  Err << Problem << "; " << Usage << '\n';
+  return 2;
+}
+
+bool KeyByName(const std::string& Name, std::string& Key) {
+  if (Name == "exchange")
+    Key = ExchangeKey();
+  else if (Name == "logon")
+    Key = LogonKey();
+  else if (Name == "parameter")
+    Key = ParameterKey();
+  else
+    return false;
+  return true;
+}
+
+std::string FolderOf(const std::string& FileName) {
+  const size_t Slash = FileName.rfind('/');
+  return Slash == std::string::npos ? std::string() : FileName.substr(0, Slash + 1);
+}
+
+} // namespace
+
+bool IsCipherCommand(const std::string& Word) {
+  return Word == "encrypt" || Word == "decrypt" || Word == "decrypt-file";
+}
+
+int RunCipherCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
+  if (Args.empty() || !IsCipherCommand(Args[0]))
+    return UsageError(Err, "Unknown command");
+  LoadCipherKeys(FolderOf(ExecutableFileName()));
+  const std::string& Command = Args[0];
+
+  if (Command == "decrypt-file") {
+    if (Args.size() != 2)
+      return UsageError(Err, "decrypt-file takes one file name");
+    std::string Plain, ErrorText;
+    if (!DecryptFromFile(Args[1], Plain, ErrorText)) {
+      Err << ErrorText << '\n';
+      return 1;
+    }
+    Out << Plain << '\n';
+    return 0;
+  }
+
+  if (Args.size() != 4 || Args[1] != "--key")
+    return UsageError(Err, Command + " takes --key, a key name and one text");
+  std::string Key;
+  if (!KeyByName(Args[2], Key))
+    return UsageError(Err, "Unknown key name \"" + Args[2] + "\"");
+  std::string Result;
+  if (Command == "encrypt") {
+    if (!EncryptText(Args[3], Result, Key)) {
+      Err << "Can't encrypt information: " << CryptLastError() << '\n';
+      return 1;
+    }
+  } else if (!DecryptText(Args[3], Result, Key)) {
+    Err << "Can't decrypt information: " << CryptLastError() << '\n';
+    return 1;
+  }
+  Out << Result << '\n';
+  return 0;
+}
