@@ -1,0 +1,56 @@
+// Helmview: the browser host program a Webhelm session starts with its window handle.
+#include "../common/CoreApi.h"
+#include "../common/uCipherKeys.h"
+#include "../common/uExchange.h"
+#include "../gui/uQtMessageBridge.h"
+#include "../platform/uSysPaths.h"
+#include "uCEFGlobal.h"
+#include "uMainBrowser.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QWebEngineProfile>
+#include <cstdio>
+#include <exception>
+
+int main(int argc, char* argv[]) {
+  try {
+    TCEFGlobal& Global = CEFGlobal();
+    const std::string AppFolder =
+        QFileInfo(QString::fromStdString(ExecutableFileName())).absolutePath().toStdString();
+    ReadCEFConfig(AppFolder, std::vector<std::string>(argv, argv + argc), Global);
+    LoadCipherKeys(Global.AppFolder);
+    PrepareEngineEnvironment(Global);
+    const std::vector<std::string> Missing = MissingEngineFiles();
+    if (!Missing.empty()) {
+      std::fprintf(stderr, "Helmview: the browser engine is incomplete, missing:\n");
+      for (const std::string& File : Missing)
+        std::fprintf(stderr, "  %s\n", File.c_str());
+      return 1;
+    }
+
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication App(argc, argv);
+    App.setQuitOnLastWindowClosed(false);
+    AttachMessageQueueToQt();
+    QWebEngineProfile* Profile = CreateGlobalProfile(Global, &App);
+    int Result = 0;
+    {
+      TMainBrowser Form(Global, Profile);
+      if (!Form.Handle()) {
+        std::fprintf(stderr, "Helmview: %s\n", LastErrorText().c_str());
+        return 1;
+      }
+      if (Global.ClientWindow)
+        PostMessage(Global.ClientWindow, WM_CEF_EXCHANGE, 0, LPARAM(Form.Handle()));
+      QObject::connect(&Form, &TMainBrowser::BrowserClosed, &App, &QApplication::quit);
+      Form.show();
+      Result = App.exec();
+    }
+    DetachMessageQueueFromQt();
+    return Result;
+  } catch (const std::exception& E) {
+    std::printf("%s: %s\n", typeid(E).name(), E.what());
+    return 1;
+  }
+}

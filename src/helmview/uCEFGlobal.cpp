@@ -1,0 +1,143 @@
+#include "uCEFGlobal.h"
+
+#include "../common/CoreApi.h"
+#include "../platform/uIniFile.h"
+#include "../platform/uSysPaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QWebEngineProfile>
+#include <cstdlib>
+
+namespace {
+
+std::string Trim(const std::string& Text) {
+  const auto First = Text.find_first_not_of(" \t\r\n");
+  if (First == std::string::npos)
+    return {};
+  const auto Last = Text.find_last_not_of(" \t\r\n");
+  return Text.substr(First, Last - First + 1);
+}
+
+HWND ReadWindowArgument(const std::string& Text) {
+  if (Text.empty() || Text.size() > 20)
+    return 0;
+  HWND Value = 0;
+  for (char Ch : Text) {
+    if (Ch < '0' || Ch > '9')
+      return 0;
+    const HWND Next = Value * 10 + HWND(Ch - '0');
+    if (Next / 10 != Value)
+      return 0; // does not fit a handle
+    Value = Next;
+  }
+  return Value;
+}
+
+std::string EnvOr(const char* Name, const std::string& Default) {
+  const char* Value = std::getenv(Name);
+  return Value && *Value ? std::string(Value) : Default;
+}
+
+// Appends switches to the engine's switch variable, keeping what the caller put there.
+void AddEngineSwitches(const std::string& Switches) {
+  std::string Current = EnvOr("QTWEBENGINE_CHROMIUM_FLAGS", "");
+  if (!Current.empty())
+    Current += ' ';
+  setenv("QTWEBENGINE_CHROMIUM_FLAGS", (Current + Switches).c_str(), 1);
+}
+
+std::string QtPath(QLibraryInfo::LibraryPath Which) {
+  return QLibraryInfo::path(Which).toStdString();
+}
+
+// The locales the engine ships; each must have its .pak file.
+constexpr const char* EngineLocales =
+    "am,ar,bg,bn,ca,cs,da,de,el,en-GB,en-US,es,es-419,et,fa,fi,fil,fr,gu,he,hi,hr,hu,id,it,ja,"
+    "kn,ko,lt,lv,ml,mr,ms,nb,nl,pl,pt-BR,pt-PT,ro,ru,sk,sl,sr,sv,sw,ta,te,th,tr,uk,vi,zh-CN,"
+    "zh-TW";
+
+} // namespace
+
+TCEFGlobal& CEFGlobal() {
+  static TCEFGlobal Global;
+  return Global;
+}
+
+void ReadCEFConfig(const std::string& AppFolder, const std::vector<std::string>& Args,
+                   TCEFGlobal& Global) {
+  std::string Error;
+  Global.AppFolder = ExcludeSlash(AppFolder);
+  Global.TempFolder = ExcludeSlash(PrivateTempFolder(Error));
+  Global.CEFFolder = "cef";
+  const TIniFile Ini(IncludeSlash(Global.AppFolder) + "CEFConfig.ini");
+  Global.CEFFolder = Trim(Ini.ReadString("cef", "ceffolder", Global.CEFFolder));
+  Global.TempFolder = Trim(Ini.ReadString("cef", "ceftemp", Global.TempFolder));
+  Global.ClientWindow = Args.size() > 1 ? ReadWindowArgument(Args[1]) : 0;
+}
+
+std::string EngineFolder(const TCEFGlobal& Global) {
+  if (Global.CEFFolder.empty())
+    return {};
+  const QString Folder = QDir(QString::fromStdString(Global.AppFolder))
+                             .absoluteFilePath(QString::fromStdString(Global.CEFFolder));
+  if (!QFileInfo(Folder).isDir())
+    return {};
+  return ExcludeSlash(QDir::cleanPath(Folder).toStdString());
+}
+
+void PrepareEngineEnvironment(const TCEFGlobal& Global) {
+  const std::string Folder = EngineFolder(Global);
+  if (!Folder.empty()) {
+    setenv("QTWEBENGINE_RESOURCES_PATH", Folder.c_str(), 1);
+    setenv("QTWEBENGINE_LOCALES_PATH", (Folder + "/locales").c_str(), 1);
+    setenv("QTWEBENGINEPROCESS_PATH", (Folder + "/QtWebEngineProcess").c_str(), 1);
+  }
+  setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+  if (EnvOr("DISPLAY", "").empty() && EnvOr("WAYLAND_DISPLAY", "").empty())
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // A closed network: nothing but the pages the tasks open.
+  AddEngineSwitches(
+      "--no-sandbox --disable-background-networking --disable-component-update "
+      "--disable-domain-reliability --disable-sync --no-pings --metrics-recording-only "
+      "--disable-breakpad --no-default-browser-check --no-first-run");
+}
+
+std::vector<std::string> MissingEngineFiles() {
+  const std::string Process =
+      EnvOr("QTWEBENGINEPROCESS_PATH",
+            QtPath(QLibraryInfo::LibraryExecutablesPath) + "/QtWebEngineProcess");
+  const std::string Resources =
+      EnvOr("QTWEBENGINE_RESOURCES_PATH", QtPath(QLibraryInfo::DataPath) + "/resources");
+  const std::string Locales = EnvOr(
+      "QTWEBENGINE_LOCALES_PATH", QtPath(QLibraryInfo::TranslationsPath) + "/qtwebengine_locales");
+  std::vector<std::string> Required = {Process};
+  for (const char* Name : {"qtwebengine_resources.pak", "qtwebengine_resources_100p.pak",
+                           "qtwebengine_resources_200p.pak", "qtwebengine_devtools_resources.pak"})
+    Required.push_back(Resources + "/" + Name);
+#ifdef KV_ENGINE_ICU_DATA
+  // Only an engine built with its own ICU needs the data file; Debian's uses the system's.
+  Required.push_back(Resources + "/icudtl.dat");
+#endif
+  for (const QString& Locale : QString(EngineLocales).split(','))
+    Required.push_back(Locales + "/" + Locale.toStdString() + ".pak");
+
+  std::vector<std::string> Missing;
+  for (const std::string& File : Required) {
+    const QFileInfo Info(QString::fromStdString(File));
+    if (!Info.isFile() || (File == Process && !Info.isExecutable()))
+      Missing.push_back(File);
+  }
+  return Missing;
+}
+
+QWebEngineProfile* CreateGlobalProfile(const TCEFGlobal& Global, QObject* Parent) {
+  const QString Root = QString::fromStdString(IncludeSlash(Global.TempFolder) + "cef/");
+  auto* Profile = new QWebEngineProfile(QStringLiteral("Helmview"), Parent);
+  Profile->setPersistentStoragePath(Root + "User Data");
+  Profile->setCachePath(Root + "cache");
+  Profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+  Profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+  return Profile;
+}

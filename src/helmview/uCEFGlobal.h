@@ -1,0 +1,43 @@
+#pragma once
+// Start-up of Helmview: the values read from CEFConfig.ini and the command line, the engine's
+// environment (resources, helper process, flags), the check of the engine's required files and
+// the browser profile whose data lives below the temporary folder.
+#include "../platform/uMessages.h"
+#include <string>
+#include <vector>
+
+class QWebEngineProfile;
+class QObject;
+
+struct TCEFGlobal {
+  std::string TempFolder; // ceftemp, no trailing "/"
+  std::string AppFolder;  // folder of the executable, no trailing "/"
+  std::string CEFFolder;  // ceffolder as read (relative values are kept relative)
+  HWND ClientWindow = 0;  // first argument as a decimal number; 0 when absent or not a number
+};
+
+// The values of this run; filled by ReadCEFConfig.
+TCEFGlobal& CEFGlobal();
+
+// Reads AppFolder/CEFConfig.ini, section "cef" (keys ceffolder, default "cef"; ceftemp, default
+// the user's private temporary folder), trimmed, and the client window from Args[1]. A missing
+// file or key gives the default; a present but empty key gives the empty text.
+void ReadCEFConfig(const std::string& AppFolder, const std::vector<std::string>& Args,
+                   TCEFGlobal& Global);
+
+// CEFFolder made absolute against AppFolder; empty when it names no existing folder.
+std::string EngineFolder(const TCEFGlobal& Global);
+
+// Sets the environment that the engine reads before the application object exists: its
+// resources, locales and helper process from EngineFolder when there is one, no sandbox, the
+// offscreen platform when there is no display, and switches that keep the engine off the
+// network unless a page asks for it.
+void PrepareEngineEnvironment(const TCEFGlobal& Global);
+
+// The engine's required files that are missing (helper process, resources, locales); empty when
+// all are present. Call after PrepareEngineEnvironment.
+std::vector<std::string> MissingEngineFiles();
+
+// The profile of this run: cache below TempFolder/cef/cache, data and cookies below
+// TempFolder/cef/User Data; session cookies are not kept.
+QWebEngineProfile* CreateGlobalProfile(const TCEFGlobal& Global, QObject* Parent);

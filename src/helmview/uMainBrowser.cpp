@@ -1,0 +1,634 @@
+#include "uMainBrowser.h"
+
+#include "../common/CoreApi.h"
+#include "../common/uCipherKeys.h"
+#include "../common/uExchange.h"
+#include "../common/uSimpleCrypt.h"
+#include "../common/uStringLists.h"
+#include "../platform/uIniFile.h"
+#include "../platform/uSysPaths.h"
+#include "uBrowserPage.h"
+#include "uDownloads.h"
+#include "uLogin.h"
+#include "uMyExtension.h"
+#include "uPageScripts.h"
+#include "uScreenCapture.h"
+#include "ui_uMainBrowser.h"
+
+#include <QAuthenticator>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLabel>
+#include <QStyle>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+namespace {
+
+constexpr WPARAM SC_MINIMIZE = 0xF020;
+constexpr WPARAM SC_CLOSE = 0xF060;
+// A frame load the page never reports as ended (a download inside the frame, window.stop())
+// still ends, well inside the client's 60 s wait.
+constexpr int FrameLoadLimitMs = 30000;
+// Stored credentials the server keeps refusing are offered this often per load, then the logon
+// is cancelled so that the load ends with the server's refusal instead of asking forever.
+constexpr int AutoLoginLimit = 3;
+constexpr int SnapshotSettleMs = 200;
+
+// Decimal integer with an optional sign and nothing else; Default otherwise.
+int StrToIntDef(const std::string& Text, int Default) {
+  const bool Signed = !Text.empty() && (Text[0] == '-' || Text[0] == '+');
+  const bool Negative = Signed && Text[0] == '-';
+  size_t I = Signed ? 1 : 0;
+  if (I >= Text.size())
+    return Default;
+  long long Value = 0;
+  for (; I < Text.size(); ++I) {
+    if (Text[I] < '0' || Text[I] > '9')
+      return Default;
+    Value = Value * 10 + (Text[I] - '0');
+    if (Value > 2147483648LL)
+      return Default;
+  }
+  if (Negative)
+    Value = -Value;
+  if (Value > 2147483647LL)
+    return Default;
+  return static_cast<int>(Value);
+}
+
+std::vector<std::string> ParamItems(const std::string& Params, size_t Count) {
+  std::vector<std::string> Items = CommaTextSplit(Params);
+  if (Items.size() < Count)
+    Items.resize(Count);
+  return Items;
+}
+
+// Lets the window settle after a change of its state: the engine paints the page at the new
+// size shortly afterwards.
+void Settle(int Ms) {
+  QEventLoop Loop;
+  QTimer::singleShot(Ms, Qt::PreciseTimer, &Loop, &QEventLoop::quit);
+  Loop.exec();
+}
+
+QString Q(const std::string& Text) {
+  return QString::fromStdString(Text);
+}
+
+} // namespace
+
+TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile, QWidget* Parent)
+    : QMainWindow(Parent), ui(new Ui::TMainBrowser), FGlobal(Global), FProfile(Profile) {
+  ui->setupUi(this);
+  for (int I = 0; I < 2; ++I) {
+    FStatus[I] = new QLabel(this);
+    statusBar()->addWidget(FStatus[I], I);
+  }
+  FStatus[0]->setFixedWidth(150);
+  ui->SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+  ui->SpeedButton2->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
+  ui->SpeedButton3->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+  ui->SpeedButton4->setIcon(style()->standardIcon(QStyle::SP_BrowserStop));
+  ui->pNavig->hide();
+  ui->pDone->hide();
+  setMinimumSize(200, 120);
+
+  Timer.setSingleShot(true);
+  Timer.setInterval(FrameLoadLimitMs);
+  connect(&Timer, &QTimer::timeout, this, [this] {
+    if (FInFrameLoading) {
+      ShowStatusText(0, "Finished");
+      EndLoading();
+    }
+  });
+
+  FInterceptor = new TReferrerInterceptor(this);
+  FProfile->setUrlRequestInterceptor(FInterceptor);
+  connect(FProfile, &QWebEngineProfile::downloadRequested, this,
+          &TMainBrowser::WebhelmBeforeDownload);
+  FExtension = new TMyExtension(this);
+  FFrameWatch = new TFrameLoadWatch(this);
+  connect(FExtension, &TMyExtension::ScriptResult, this, &TMainBrowser::WebhelmScriptResult);
+  connect(FFrameWatch, &TFrameLoadWatch::FrameLoaded, this, &TMainBrowser::WebhelmFrameLoaded);
+
+  connect(ui->bDone, &QPushButton::clicked, this, &TMainBrowser::bDoneClick);
+  connect(ui->eURL, &QLineEdit::returnPressed, this, &TMainBrowser::eURLReturnPressed);
+  connect(ui->SpeedButton1, &QToolButton::clicked, this, [this] {
+    if (FPage)
+      FPage->triggerAction(QWebEnginePage::Back);
+  });
+  connect(ui->SpeedButton2, &QToolButton::clicked, this, [this] {
+    if (FPage)
+      FPage->triggerAction(QWebEnginePage::Forward);
+  });
+  connect(ui->SpeedButton3, &QToolButton::clicked, this, [this] {
+    if (FPage)
+      FPage->triggerAction(QWebEnginePage::Reload);
+  });
+  connect(ui->SpeedButton4, &QToolButton::clicked, this, [this] {
+    if (!FPage)
+      return;
+    FPage->triggerAction(QWebEnginePage::Stop);
+    if (FInFrameLoading)
+      EndLoading();
+  });
+  FormCreate();
+  RestorePlacement();
+}
+
+TMainBrowser::~TMainBrowser() {
+  if (FHandle)
+    DestroyWindow(FHandle);
+  delete FView;
+  delete FPage;
+  if (FProfile) {
+    FProfile->setUrlRequestInterceptor(nullptr);
+    disconnect(FProfile, nullptr, this, nullptr);
+  }
+}
+
+void TMainBrowser::FormCreate() {
+  const std::string Temp = IncludeSlash(FGlobal.TempFolder);
+  FDownloadFolder = Temp + "cefdownloads";
+  FHandle = CreateMessageWindow([this](HWND, uint32_t Msg, WPARAM wParam, LPARAM lParam) {
+    return WndProc(Msg, wParam, lParam);
+  });
+  FCmdDataFile = CommandFileName(Temp, FHandle);
+  FOutDataFile = AnswerFileName(Temp, FHandle);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window
+
+std::string TMainBrowser::PlacementFile() const {
+  return IncludeSlash(FGlobal.TempFolder) +
+         QFileInfo(Q(ExecutableFileName())).completeBaseName().toStdString() + ".ini";
+}
+
+void TMainBrowser::RestorePlacement() {
+  const TIniFile Ini(PlacementFile());
+  const QStringList Pos = Q(Ini.ReadString("MainForm", "NormPos", "")).split(',');
+  if (Pos.size() == 4) {
+    const int L = Pos[0].toInt(), T = Pos[1].toInt(), R = Pos[2].toInt(), B = Pos[3].toInt();
+    if (R > L && B > T)
+      setGeometry(L, T, R - L, B - T);
+  }
+  if (Ini.ReadInteger("MainForm", "ShowCmd", 1) == 3)
+    setWindowState(Qt::WindowMaximized);
+}
+
+void TMainBrowser::SavePlacement() {
+  TIniFile Ini(PlacementFile());
+  const QRect R = isMaximized() ? normalGeometry() : geometry();
+  Ini.WriteInteger("MainForm", "Flags", 0);
+  Ini.WriteInteger("MainForm", "ShowCmd", isMaximized() ? 3 : isMinimized() ? 2 : 1);
+  Ini.WriteString("MainForm", "MinMaxPos", "-1,-1,-1,-1");
+  Ini.WriteString("MainForm", "NormPos",
+                  QString("%1,%2,%3,%4")
+                      .arg(R.left())
+                      .arg(R.top())
+                      .arg(R.left() + R.width())
+                      .arg(R.top() + R.height())
+                      .toStdString());
+  Ini.WriteInteger("MainForm", "PixelsPerInch", logicalDpiY());
+  Ini.UpdateFile();
+}
+
+void TMainBrowser::showEvent(QShowEvent* Event) {
+  QMainWindow::showEvent(Event);
+  if (!FPage && !FClosing)
+    CreateBrowser();
+}
+
+void TMainBrowser::CreateBrowser() {
+  FPage = new TBrowserPage(FProfile, this);
+  if (!InstallScriptBridge(FPage, FExtension, FFrameWatch))
+    ShowStatusText(1, "The script interface cannot be installed");
+  connect(FPage, &QWebEnginePage::loadStarted, this, &TMainBrowser::WebhelmLoadStarted);
+  connect(FPage, &QWebEnginePage::loadFinished, this, &TMainBrowser::WebhelmLoadFinished);
+  connect(FPage, &QWebEnginePage::urlChanged, this, &TMainBrowser::WebhelmAddressChange);
+  connect(FPage, &TBrowserPage::FrameNavigationRequested, this,
+          &TMainBrowser::WebhelmFrameNavigation);
+  connect(FPage, &TBrowserPage::ConsoleMessage, this, &TMainBrowser::WebhelmConsoleMessage);
+  connect(FPage, &QWebEnginePage::authenticationRequired, this,
+          &TMainBrowser::WebhelmGetAuthCredentials);
+  connect(FPage, &QWebEnginePage::proxyAuthenticationRequired, this,
+          [this](const QUrl& Url, QAuthenticator* Auth, const QString&) {
+            WebhelmGetAuthCredentials(Url, Auth);
+          });
+  FView = new QWebEngineView(ui->CEFWindowParent);
+  ui->CEFWindowParent->layout()->addWidget(FView);
+  FView->setPage(FPage);
+  FPage->load(QUrl(QStringLiteral("about:blank")));
+}
+
+void TMainBrowser::closeEvent(QCloseEvent* Event) {
+  // The user cannot close a locked window; EXIT's close is not the user's.
+  if (FWindowLocked && Event->spontaneous() && !FClosing) {
+    Event->ignore();
+    showMinimized();
+    return;
+  }
+  if (FCanClose) {
+    Event->accept();
+    return;
+  }
+  Event->ignore();
+  if (FClosing)
+    return;
+  FClosing = true;
+  SavePlacement();
+  hide();
+  CloseBrowser();
+}
+
+void TMainBrowser::CloseBrowser() {
+  Timer.stop();
+  delete FView;
+  FView = nullptr;
+  delete FPage;
+  FPage = nullptr;
+  FCanClose = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        close();
+        emit BrowserClosed();
+      },
+      Qt::QueuedConnection);
+}
+
+LRESULT TMainBrowser::WndProc(uint32_t Msg, WPARAM wParam, LPARAM) {
+  switch (Msg) {
+  case WM_CEF_EXCHANGE:
+    CommandProcess();
+    return 0;
+  case WM_CEF_ANSWER: {
+    std::string Text;
+    if (!FPendingAnswers.empty()) {
+      Text = std::move(FPendingAnswers.front().second);
+      FPendingAnswers.pop_front();
+    } else {
+      Text = FResult;
+    }
+    ShowResult(int(wParam), Text);
+    return 0;
+  }
+  case WM_SHOWWINDOW:
+    if (wParam)
+      show();
+    else
+      hide();
+    return 0;
+  case WM_SYSCOMMAND:
+    if (wParam == SC_MINIMIZE || (wParam == SC_CLOSE && FWindowLocked)) {
+      showMinimized();
+    } else if (wParam == SC_CLOSE) {
+      close();
+    }
+    return 0;
+  case WM_CLOSE:
+    close();
+    return 0;
+  default:
+    return 0;
+  }
+}
+
+void TMainBrowser::ShowStatusText(int ANum, const std::string& aText) {
+  if (FClosing || ANum < 0 || ANum > 1)
+    return;
+  FStatus[ANum]->setText(Q(aText));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The exchange
+
+std::string TMainBrowser::ReadCommand() {
+  std::string Text, Error;
+  if (!DecryptFromFile(FCmdDataFile, Text, Error))
+    return {};
+  return Text;
+}
+
+void TMainBrowser::CommandProcess() {
+  std::string Word, Params;
+  SplitCommand(ReadCommand(), Word, Params);
+  if (Word == "OPEN") {
+    OpenAddress(Params);
+  } else if (Word == "EXIT") {
+    // The ready answer goes out before the close: both travel through the same queue.
+    PostAnswer(acReady, CEF_READY);
+    PostMessage(FHandle, WM_CLOSE, 0, 0);
+  } else if (Word == "WINDOWLOCK") {
+    SetWindowLock(Params);
+  } else if (Word == "WAITFORDONE") {
+    SetWaitForDone();
+  } else if (Word == "CONSOLEMSG") {
+    GetConsoleMSG(Params);
+  } else if (Word == "DOWNLOADDEFS") {
+    SetDownloadDefs(Params);
+  } else if (Word == "DOWNLOADSTATUS") {
+    ReturnDownloadStatus();
+  } else if (Word == "SETAUTHPARAM") {
+    SetAuthParam(Params);
+  } else if (Word == "SNAPSHOT") {
+    DoSnapshot(Params);
+  } else {
+    RunPageScript(Word, Params);
+  }
+}
+
+void TMainBrowser::RunPageScript(const std::string& Word, const std::string& Params) {
+  std::string Script;
+  if (!BuildPageScript(Word, Params, Script)) {
+    PostErrorAnswer("Unknown command \"" + Word + "\"");
+  } else if (!FPage || FClosing) {
+    PostErrorAnswer("Browser is not ready");
+  } else {
+    FPage->runJavaScript(Q(Script));
+  }
+}
+
+void TMainBrowser::PostAnswer(int Code, const std::string& Text) {
+  FResult = Text;
+  FPendingAnswers.emplace_back(Code, Text);
+  if (!PostMessage(FHandle, WM_CEF_ANSWER, WPARAM(Code), 0)) {
+    FPendingAnswers.pop_back();
+    ShowResult(Code, Text);
+  }
+}
+
+void TMainBrowser::PostErrorAnswer(const std::string& Text) {
+  PostAnswer(acLinks, std::string(CEF_HOST_ERROR) + Text);
+}
+
+void TMainBrowser::ShowResult(int Code, const std::string& Text) {
+  if (FInWaitForDone)
+    return;
+  const std::string& Answer = Code == acReady     ? std::string(CEF_READY)
+                              : Code == acConsole ? FConsole
+                                                  : Text;
+  std::string Error;
+  if (!EncryptToFile(FOutDataFile, Answer, Error)) {
+    ShowStatusText(1, Error);
+    return;
+  }
+  if (FGlobal.ClientWindow) {
+    ShowStatusText(1, "Ok");
+    PostMessage(FGlobal.ClientWindow, WM_CEF_EXCHANGE, 2, 0);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands on the window
+
+void TMainBrowser::OpenAddress(const std::string& Address) {
+  if (!FPage || FClosing) {
+    PostErrorAnswer("Browser is not ready");
+    return;
+  }
+  FInterceptor->SetReferrer(QUrl());
+  FPage->load(QUrl::fromUserInput(Q(Address)));
+}
+
+void TMainBrowser::SetWindowLock(const std::string& AParams) {
+  FWindowLocked = StrToIntDef(AParams, 0) != 0;
+  PostAnswer(acReady, CEF_READY);
+}
+
+void TMainBrowser::SetWaitForDone() {
+  ui->pNavig->show();
+  ui->pDone->show();
+  FInWaitForDone = true;
+}
+
+void TMainBrowser::bDoneClick() {
+  ui->pNavig->hide();
+  ui->pDone->hide();
+  FInWaitForDone = false;
+  PostAnswer(acReady, CEF_READY);
+}
+
+void TMainBrowser::GetConsoleMSG(const std::string& AParams) {
+  ShowResult(acConsole, FConsole);
+  if (StrToIntDef(AParams, 0) != 0)
+    FConsole.clear();
+}
+
+void TMainBrowser::eURLReturnPressed() {
+  if (FPage)
+    FPage->load(QUrl::fromUserInput(ui->eURL->text().trimmed()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading state
+
+void TMainBrowser::WebhelmLoadStarted() {
+  if (FClosing)
+    return;
+  // A new top-level load ends a frame load that had not ended yet.
+  FInFrameLoading = false;
+  Timer.stop();
+  FInLoading = true;
+  ShowStatusText(0, "Loading...");
+}
+
+void TMainBrowser::WebhelmLoadFinished() {
+  if (FClosing)
+    return;
+  ShowStatusText(0, "Finished");
+  EndLoading();
+}
+
+void TMainBrowser::WebhelmFrameNavigation() {
+  if (FClosing)
+    return;
+  if (FInFrameLoading) {
+    Timer.start();
+    return;
+  }
+  if (FInLoading)
+    return; // part of a top-level load
+  FInLoading = true;
+  FInFrameLoading = true;
+  ShowStatusText(0, "Loading...");
+  Timer.start();
+}
+
+void TMainBrowser::WebhelmFrameLoaded() {
+  if (FClosing || !FInFrameLoading)
+    return;
+  ShowStatusText(0, "Finished");
+  EndLoading();
+}
+
+void TMainBrowser::EndLoading() {
+  Timer.stop();
+  FInFrameLoading = false;
+  FAutoLoginTries = 0;
+  if (FInLoading) {
+    FInLoading = false;
+    PostAnswer(acReady, CEF_READY);
+  }
+}
+
+void TMainBrowser::WebhelmAddressChange(const QUrl& Url) {
+  FInterceptor->SetReferrer(Url);
+  ui->eURL->setText(Url.toString());
+}
+
+void TMainBrowser::WebhelmConsoleMessage(const QString& Message, int LineNumber,
+                                         const QString& SourceID) {
+  FConsole += Message.toStdString() + "\r\nsource: " + SourceID.toStdString() +
+              "; \nline: " + std::to_string(LineNumber) + "\r\n";
+}
+
+void TMainBrowser::WebhelmScriptResult(const QString& Tag, const QString& Text) {
+  int Code = 0;
+  std::string Pending;
+  if (TranslateScriptResult(Tag.toStdString(), Text.toStdString(), Code, Pending))
+    PostAnswer(Code, Pending);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Downloads and logons
+
+void TMainBrowser::SetDownloadDefs(const std::string& AParams) {
+  const std::vector<std::string> Items = ParamItems(AParams, 2);
+  FDownloadFolder = Items[0];
+  FOverwrite = StrToIntDef(Items[1], 0) != 0;
+  PostAnswer(acReady, CEF_READY);
+}
+
+void TMainBrowser::ReturnDownloadStatus() {
+  PostAnswer(acLinks, FInFileDownloading ? "-1" : "0");
+}
+
+void TMainBrowser::WebhelmBeforeDownload(QWebEngineDownloadRequest* Download) {
+  // Not accepting a request cancels it.
+  if (!Download || !FPage || FClosing || Download->page() != FPage)
+    return;
+  const QFileInfo Target(Q(
+      DownloadFileName(FDownloadFolder, Download->suggestedFileName().toStdString(), FOverwrite)));
+  ShowResult(acHtml, "Begin download");
+  Download->setDownloadDirectory(Target.absolutePath());
+  Download->setDownloadFileName(Target.fileName());
+  connect(Download, &QWebEngineDownloadRequest::stateChanged, this,
+          [this, Download] { WebhelmDownloadUpdated(Download); });
+  connect(Download, &QWebEngineDownloadRequest::receivedBytesChanged, this, [this, Download] {
+    if (Download->state() == QWebEngineDownloadRequest::DownloadInProgress)
+      WebhelmDownloadUpdated(Download);
+  });
+  Download->accept();
+  if (FInFrameLoading) {
+    ShowStatusText(0, "Finished");
+    EndLoading();
+  }
+}
+
+void TMainBrowser::WebhelmDownloadUpdated(QWebEngineDownloadRequest* Download) {
+  const std::string Path =
+      (Download->downloadDirectory() + "/" + Download->downloadFileName()).toStdString();
+  switch (Download->state()) {
+  case QWebEngineDownloadRequest::DownloadCompleted:
+    FInFileDownloading = false;
+    ShowStatusText(1, Path + " completed");
+    PostAnswer(acHtml, "Download Completed");
+    break;
+  case QWebEngineDownloadRequest::DownloadCancelled:
+  case QWebEngineDownloadRequest::DownloadInterrupted:
+    FInFileDownloading = false;
+    ShowStatusText(1, Path + " canceled");
+    PostAnswer(acHtml, "Download Cancelled");
+    break;
+  case QWebEngineDownloadRequest::DownloadInProgress:
+    FInFileDownloading = true;
+    ShowStatusText(1,
+                   DownloadProgressText(Path, Download->receivedBytes(), Download->totalBytes()));
+    break;
+  default:
+    break;
+  }
+}
+
+void TMainBrowser::SetAuthParam(const std::string& AParams) {
+  const std::vector<std::string> Items = ParamItems(AParams, 2);
+  FAutoLogin = StrToIntDef(Items[0], 0) != 0;
+  std::string Plain;
+  if (DecryptText(Items[1], Plain, LogonKey())) {
+    const std::vector<std::string> Credentials = ParamItems(Plain, 2);
+    FUserName = Credentials[0];
+    FPassword = Credentials[1];
+  } else {
+    FUserName.clear();
+    FPassword.clear();
+  }
+  PostAnswer(acReady, CEF_READY);
+}
+
+void TMainBrowser::WebhelmGetAuthCredentials(const QUrl&, QAuthenticator* Auth) {
+  if (FAutoLogin) {
+    if (++FAutoLoginTries > AutoLoginLimit) {
+      *Auth = QAuthenticator();
+      return;
+    }
+    Auth->setUser(Q(FUserName));
+    Auth->setPassword(Q(FPassword));
+    return;
+  }
+  std::string User, Password;
+  if (ShowLoginDialog(this, User, Password)) {
+    Auth->setUser(Q(User));
+    Auth->setPassword(Q(Password));
+  } else {
+    *Auth = QAuthenticator();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Snapshot
+
+void TMainBrowser::DoSnapshot(const std::string& AParams) {
+  const std::vector<std::string> Items = ParamItems(AParams, 4);
+  const std::string File = Items[0];
+  const int Format = StrToIntDef(Items[1], 0);
+  const bool Maximize = StrToIntDef(Items[2], 1) != 0;
+  const bool Overwrite = StrToIntDef(Items[3], 0) != 0;
+  if (File.empty()) {
+    PostErrorAnswer("Filename is empty");
+    return;
+  }
+  // Only a change of the window's state needs time before the page shows at the new size.
+  const bool Resize = Maximize && !(isVisible() && isMaximized());
+  if (Maximize) {
+    showMaximized();
+    if (Resize)
+      Settle(SnapshotSettleMs);
+  }
+  std::string Error;
+  QImage Bitmap;
+  if (!CaptureWindow(this, Bitmap)) {
+    Error = "The window cannot be captured";
+  } else {
+    const std::string Folder = ExcludeSlash(QFileInfo(Q(File)).path().toStdString());
+    if (!Folder.empty() && Folder != "." && !ForceFolders(Folder)) {
+      Error = "Can't create folder \"" + Folder + "\"";
+    } else {
+      const std::string Path = Overwrite ? File : UniqueFileName(File);
+      if (!SaveSnapshot(Bitmap, Path, TSnapshotFormat(Format), Error))
+        Error = "Can not save the file \"" + Path + "\"";
+    }
+  }
+  if (Maximize) {
+    showNormal();
+    Settle(SnapshotSettleMs);
+  }
+  if (!Error.empty())
+    PostErrorAnswer(Error);
+  else
+    PostAnswer(acLinks, CEF_OK);
+}

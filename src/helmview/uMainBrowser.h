@@ -1,0 +1,140 @@
+#pragma once
+// TMainBrowser, Helmview's only main window: the embedded browser with its address field,
+// navigation and Done buttons and status bar. Its window handle is a platform message window:
+// the client posts commands to it (WM_CEF_EXCHANGE) and shows or hides it (WM_SHOWWINDOW); the
+// answers go to the exchange file named after that handle and are announced to the client.
+#include "../platform/uMessages.h"
+#include "uCEFGlobal.h"
+
+#include <QMainWindow>
+#include <QTimer>
+#include <QUrl>
+#include <deque>
+#include <memory>
+#include <string>
+
+class QLabel;
+class QWebEngineDownloadRequest;
+class QWebEngineProfile;
+class QWebEngineView;
+class QAuthenticator;
+class TBrowserPage;
+class TReferrerInterceptor;
+class TMyExtension;
+class TFrameLoadWatch;
+namespace Ui {
+class TMainBrowser;
+}
+
+// Answer codes of the answer message (wParam): where an answer came from.
+enum TAnswerCode {
+  acHtml = 0, // GETHTML result and the download notices
+  acText = 1,
+  acLinks = 2, // also host errors, DOWNLOADSTATUS, SNAPSHOT
+  acForms = 3,
+  acSetElement = 4,
+  acSubmit = 5,
+  acButtonClick = 6,
+  acReady = 7, // the ready answer
+  acFrameCount = 8,
+  acLinkClick = 9,
+  acConsole = 10,
+  acSelectOptions = 11,
+};
+
+class TMainBrowser : public QMainWindow {
+  Q_OBJECT
+public:
+  TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile, QWidget* Parent = nullptr);
+  ~TMainBrowser() override;
+
+  // The window handle the client talks to; 0 when the message window could not be created.
+  HWND Handle() const { return FHandle; }
+  const std::string& CmdDataFile() const { return FCmdDataFile; }
+  const std::string& OutDataFile() const { return FOutDataFile; }
+
+signals:
+  // The browser has been closed for good; the application may end.
+  void BrowserClosed();
+
+protected:
+  void showEvent(QShowEvent* Event) override;
+  void closeEvent(QCloseEvent* Event) override;
+
+private:
+  std::unique_ptr<Ui::TMainBrowser> ui;
+  QLabel* FStatus[2] = {nullptr, nullptr};
+  QTimer Timer; // ends a frame load the page never reports as ended
+
+  TCEFGlobal FGlobal;
+  QWebEngineProfile* FProfile;
+  TReferrerInterceptor* FInterceptor;
+  TMyExtension* FExtension;
+  TFrameLoadWatch* FFrameWatch;
+  QWebEngineView* FView = nullptr;
+  TBrowserPage* FPage = nullptr;
+  HWND FHandle = 0;
+
+  bool FCanClose = false;
+  bool FClosing = false;
+  std::string FDownloadFolder;
+  bool FOverwrite = false;
+  bool FInLoading = false;
+  bool FInFrameLoading = false; // the load in progress is a frame's, which the engine hides
+  bool FInFileDownloading = false;
+  bool FAutoLogin = false;
+  std::string FUserName, FPassword;
+  std::string FResult;
+  std::string FCmdDataFile, FOutDataFile;
+  bool FWindowLocked = false;
+  bool FInWaitForDone = false;
+  std::string FConsole;
+  int FAutoLoginTries = 0;
+  // Texts of the answer messages posted and not yet handled, in posting order, so that each
+  // answer is written with the text it was posted with.
+  std::deque<std::pair<int, std::string>> FPendingAnswers;
+
+  LRESULT WndProc(uint32_t Msg, WPARAM wParam, LPARAM lParam);
+  void FormCreate();
+  void CreateBrowser();
+  // Window placement in <temp>/<program>.ini, section "MainForm".
+  std::string PlacementFile() const;
+  void RestorePlacement();
+  void SavePlacement();
+
+  // The exchange.
+  void CommandProcess();
+  std::string ReadCommand();
+  void PostAnswer(int Code, const std::string& Text);
+  void PostErrorAnswer(const std::string& Text);
+  void ShowResult(int Code, const std::string& Text);
+  void ShowStatusText(int ANum, const std::string& aText);
+
+  // Commands.
+  void OpenAddress(const std::string& Address);
+  void RunPageScript(const std::string& Word, const std::string& Params);
+  void SetWindowLock(const std::string& AParams);
+  void SetWaitForDone();
+  void GetConsoleMSG(const std::string& AParams);
+  void SetDownloadDefs(const std::string& AParams);
+  void ReturnDownloadStatus();
+  void SetAuthParam(const std::string& AParams);
+  void DoSnapshot(const std::string& AParams);
+  void CloseBrowser();
+
+  // Browser events.
+  void WebhelmLoadStarted();
+  void WebhelmLoadFinished();
+  void WebhelmFrameNavigation();
+  void WebhelmFrameLoaded();
+  void WebhelmAddressChange(const QUrl& Url);
+  void WebhelmConsoleMessage(const QString& Message, int LineNumber, const QString& SourceID);
+  void WebhelmScriptResult(const QString& Tag, const QString& Text);
+  void WebhelmBeforeDownload(QWebEngineDownloadRequest* Download);
+  void WebhelmDownloadUpdated(QWebEngineDownloadRequest* Download);
+  void WebhelmGetAuthCredentials(const QUrl& Url, QAuthenticator* Auth);
+  void EndLoading();
+
+  void bDoneClick();
+  void eURLReturnPressed();
+};

@@ -1,0 +1,77 @@
+#include "uMyExtension.h"
+
+#include <QFile>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+namespace {
+
+// Runs right after Qt's qwebchannel.js in the same script, before any script of the page, so
+// the page can neither replace the channel class nor the read-only myextension.
+constexpr const char* BridgeStub = R"JS(
+(function () {
+  'use strict';
+  if (Object.prototype.hasOwnProperty.call(window, 'myextension')) return;
+  var Channel = QWebChannel, target = null, frames = null, pending = [];
+  function deliver(call) {
+    if (call[0] === 'r') target.sendresulttobrowser(call[1], call[2]);
+    else frames.frameloaded();
+  }
+  function enqueue(call) {
+    if (target) deliver(call); else pending.push(call);
+  }
+  Object.defineProperty(window, 'myextension', {
+    value: Object.freeze({
+      sendresulttobrowser: function (msgtext, msgname) {
+        enqueue(['r', String(msgtext), String(msgname)]);
+      }
+    }),
+    writable: false, configurable: false, enumerable: false
+  });
+  if (window === window.top) {
+    document.addEventListener('load', function (e) {
+      var t = e.target;
+      if (t && (t.tagName === 'IFRAME' || t.tagName === 'FRAME')) enqueue(['f']);
+    }, true);
+  }
+  if (typeof qt === 'undefined' || !qt.webChannelTransport) return;
+  new Channel(qt.webChannelTransport, function (channel) {
+    target = channel.objects.myextension;
+    frames = channel.objects.helmviewframes;
+    var calls = pending;
+    pending = [];
+    calls.forEach(deliver);
+  });
+})();
+)JS";
+
+} // namespace
+
+void TMyExtension::sendresulttobrowser(const QString& msgtext, const QString& msgname) {
+  emit ScriptResult(msgname, msgtext);
+}
+
+void TFrameLoadWatch::frameloaded() {
+  emit FrameLoaded();
+}
+
+bool InstallScriptBridge(QWebEnginePage* Page, TMyExtension* Extension, TFrameLoadWatch* Watch) {
+  QFile ChannelScript(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+  if (!ChannelScript.open(QIODevice::ReadOnly))
+    return false;
+  auto* Channel = new QWebChannel(Page);
+  Channel->registerObject(QStringLiteral("myextension"), Extension);
+  Channel->registerObject(QStringLiteral("helmviewframes"), Watch);
+  Page->setWebChannel(Channel, QWebEngineScript::MainWorld);
+
+  QWebEngineScript Script;
+  Script.setName(QStringLiteral("myextension"));
+  Script.setSourceCode(QString::fromUtf8(ChannelScript.readAll()) + QString::fromUtf8(BridgeStub));
+  Script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  Script.setWorldId(QWebEngineScript::MainWorld);
+  Script.setRunsOnSubFrames(true);
+  Page->scripts().insert(Script);
+  return true;
+}

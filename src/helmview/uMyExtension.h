@@ -1,0 +1,35 @@
+#pragma once
+// The script interface offered to every page: window.myextension.sendresulttobrowser(msgtext,
+// msgname), callable at any time from the moment the document exists. Calls are queued in the
+// page until the web channel is up and then delivered in order.
+#include <QObject>
+#include <QString>
+
+class QWebEnginePage;
+
+// The object behind myextension. It keeps no state; each call becomes ScriptResult.
+class TMyExtension : public QObject {
+  Q_OBJECT
+public:
+  using QObject::QObject;
+public slots:
+  void sendresulttobrowser(const QString& msgtext, const QString& msgname);
+signals:
+  void ScriptResult(const QString& Tag, const QString& Text);
+};
+
+// Told by the top document whenever one of its frame elements fires "load": the only sign the
+// engine gives that a navigation inside a frame has ended.
+class TFrameLoadWatch : public QObject {
+  Q_OBJECT
+public:
+  using QObject::QObject;
+public slots:
+  void frameloaded();
+signals:
+  void FrameLoaded();
+};
+
+// Installs the web channel with both objects and the script that defines myextension at
+// document creation in every frame of Page. False when Qt's channel script cannot be read.
+bool InstallScriptBridge(QWebEnginePage* Page, TMyExtension* Extension, TFrameLoadWatch* Watch);

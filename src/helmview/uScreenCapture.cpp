@@ -1,0 +1,160 @@
+#include "uScreenCapture.h"
+
+#include <QPixmap>
+#include <QWidget>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct TFileCloser {
+  void operator()(FILE* File) const { std::fclose(File); }
+};
+
+struct TJpegError {
+  jpeg_error_mgr Manager;
+  std::jmp_buf Jump;
+};
+
+void JpegErrorExit(j_common_ptr Info) {
+  std::longjmp(reinterpret_cast<TJpegError*>(Info->err)->Jump, 1);
+}
+
+bool SaveJpeg(const QImage& Image, const std::string& FileName, std::string& Error) {
+  std::unique_ptr<FILE, TFileCloser> File(std::fopen(FileName.c_str(), "wb"));
+  if (!File) {
+    Error = std::strerror(errno);
+    return false;
+  }
+  jpeg_compress_struct Info;
+  TJpegError Err;
+  Info.err = jpeg_std_error(&Err.Manager);
+  Err.Manager.error_exit = JpegErrorExit;
+  if (setjmp(Err.Jump)) {
+    jpeg_destroy_compress(&Info);
+    Error = "The JPEG image cannot be written";
+    return false;
+  }
+  jpeg_create_compress(&Info);
+  jpeg_stdio_dest(&Info, File.get());
+  Info.image_width = JDIMENSION(Image.width());
+  Info.image_height = JDIMENSION(Image.height());
+  Info.input_components = 3;
+  Info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&Info);
+  jpeg_set_quality(&Info, 100, TRUE);
+  jpeg_start_compress(&Info, TRUE);
+  while (Info.next_scanline < Info.image_height) {
+    JSAMPROW Row = const_cast<JSAMPROW>(Image.constScanLine(int(Info.next_scanline)));
+    jpeg_write_scanlines(&Info, &Row, 1);
+  }
+  jpeg_finish_compress(&Info);
+  jpeg_destroy_compress(&Info);
+  if (std::fflush(File.get()) != 0 || std::ferror(File.get())) {
+    Error = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool SaveGif(const QImage& Image, const std::string& FileName, std::string& Error) {
+  const int Width = Image.width(), Height = Image.height();
+  const size_t Pixels = size_t(Width) * size_t(Height);
+  std::vector<GifByteType> Red(Pixels), Green(Pixels), Blue(Pixels);
+  for (int Y = 0; Y < Height; ++Y) {
+    const uchar* Line = Image.constScanLine(Y);
+    for (int X = 0; X < Width; ++X) {
+      const size_t I = size_t(Y) * size_t(Width) + size_t(X);
+      Red[I] = Line[3 * X];
+      Green[I] = Line[3 * X + 1];
+      Blue[I] = Line[3 * X + 2];
+    }
+  }
+  int ColorCount = 256;
+  std::vector<GifColorType> Palette(256);
+  auto* Raster = static_cast<GifByteType*>(std::malloc(Pixels));
+  if (!Raster) {
+    Error = "Not enough memory for the GIF image";
+    return false;
+  }
+  if (GifQuantizeBuffer(unsigned(Width), unsigned(Height), &ColorCount, Red.data(), Green.data(),
+                        Blue.data(), Raster, Palette.data()) != GIF_OK) {
+    std::free(Raster);
+    Error = "The colours cannot be reduced to a palette";
+    return false;
+  }
+  int Code = 0;
+  GifFileType* Gif = EGifOpenFileName(FileName.c_str(), false, &Code);
+  if (!Gif) {
+    std::free(Raster);
+    Error = GifErrorString(Code) ? GifErrorString(Code) : "The GIF file cannot be created";
+    return false;
+  }
+  // A GIF palette holds a power of two entries.
+  int MapSize = 2;
+  while (MapSize < ColorCount)
+    MapSize *= 2;
+  Palette.resize(size_t(MapSize));
+  Gif->SWidth = Width;
+  Gif->SHeight = Height;
+  Gif->SColorResolution = 8;
+  Gif->SBackGroundColor = 0;
+  Gif->SColorMap = GifMakeMapObject(MapSize, Palette.data());
+  SavedImage* Frame = GifMakeSavedImage(Gif, nullptr);
+  if (!Gif->SColorMap || !Frame) {
+    std::free(Raster);
+    EGifCloseFile(Gif, &Code);
+    Error = "Not enough memory for the GIF image";
+    return false;
+  }
+  Frame->ImageDesc.Left = 0;
+  Frame->ImageDesc.Top = 0;
+  Frame->ImageDesc.Width = Width;
+  Frame->ImageDesc.Height = Height;
+  Frame->ImageDesc.Interlace = false;
+  Frame->ImageDesc.ColorMap = nullptr;
+  Frame->RasterBits = Raster; // freed with the file structure
+  // EGifSpew closes and frees Gif when it succeeds; after a failure its state is unknown.
+  if (EGifSpew(Gif) != GIF_OK) {
+    Error = "The GIF file cannot be written";
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+bool CaptureWindow(QWidget* Window, QImage& Bitmap) {
+  if (!Window)
+    return false;
+  Bitmap = Window->grab().toImage().convertToFormat(QImage::Format_RGB888);
+  return !Bitmap.isNull() && Bitmap.width() > 0 && Bitmap.height() > 0;
+}
+
+bool SaveSnapshot(const QImage& Bitmap, const std::string& FileName, TSnapshotFormat Format,
+                  std::string& Error) {
+  const QImage Image = Bitmap.convertToFormat(QImage::Format_RGB888);
+  switch (Format) {
+  case sfJpeg:
+    return SaveJpeg(Image, FileName, Error);
+  case sfGif:
+    return SaveGif(Image, FileName, Error);
+  case sfPng:
+    if (Image.save(QString::fromStdString(FileName), "PNG"))
+      return true;
+    break;
+  default:
+    if (Image.save(QString::fromStdString(FileName), "BMP"))
+      return true;
+    break;
+  }
+  Error = "The image cannot be written";
+  return false;
+}
