@@ -374,16 +374,17 @@ bool WaitMessage(int TimeoutMs) {
   for (;;) {
     int Left = -1;
     if (TimeoutMs >= 0) {
-      auto Rest = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - TClock::now());
+      // Rounded up: a wait must never end before its time.
+      auto Rest = std::chrono::ceil<std::chrono::milliseconds>(Deadline - TClock::now());
       Left = Rest.count() > 0 ? static_cast<int>(Rest.count()) : 0;
     }
     epoll_event Ev;
     int Ready = epoll_wait(Queue->Poller, &Ev, 1, Left);
     if (Ready > 0)
       return true;
-    if (Ready == 0)
+    if (Ready == 0 && Left == 0)
       return false;
-    if (errno != EINTR) {
+    if (Ready < 0 && errno != EINTR) {
       SetLastOSError(errno);
       return false;
     }
