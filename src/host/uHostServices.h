@@ -1,0 +1,69 @@
+#pragma once
+// What kvhost offers the plug-ins: the callbacks of TAFAppInfo, checked host memory, per-task
+// variables and values, the host query window, and the console output they all write to.
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AFTypes.h"
+
+// One running (or configured) task as the callbacks see it. Touched only by the thread that
+// runs the task, and by the main thread once that thread has ended.
+struct TTaskContext {
+  uint32_t TaskID = 0;
+  std::string Name;
+  std::string OutputPrefix; // put before each log line when several tasks run at once
+  std::vector<std::pair<std::string, std::string>> Variables; // in order of first setting
+  std::map<std::string, std::string> PrivateValues;
+  bool ErrorSet = false;
+  int32_t ErrorCode = 0;
+  std::string ErrorText;
+
+  void SetVariable(const std::string& Name, const std::string& Value);
+  const std::string* FindVariable(const std::string& Name) const;
+  // Text with each {name} of a known variable replaced by its value; unknown ones stay.
+  std::string Expand(const std::string& Text) const;
+};
+
+// The task the calling thread works for (nullptr outside tasks) and what it is doing, for
+// log lines and for naming where a block of host memory came from.
+class TCallScope {
+public:
+  TCallScope(TTaskContext* Task, std::string Origin);
+  ~TCallScope();
+  TCallScope(const TCallScope&) = delete;
+  TCallScope& operator=(const TCallScope&) = delete;
+
+private:
+  TTaskContext* FOldTask;
+  std::string FOldOrigin;
+};
+
+struct THostSettings {
+  std::string HostVersion = "7.5";
+  int DialogScale = 100;
+  std::string HostFolder; // kvhost's own folder, answered to host query 0
+};
+
+// Starts the host services on the calling thread (which then owns the query window) and
+// fills AppInfo. False with Error when the query window cannot be made.
+bool StartHostServices(const THostSettings& Settings, TAFAppInfo& AppInfo, std::string& Error);
+void StopHostServices();
+
+// One whole line on standard output; lines of several threads never mix.
+void HostPrintLine(const std::string& Line);
+
+// Host memory, also for kvhost's own parameter blocks. Origin names who took the block.
+void* TakeHostMemory(int32_t Size, const std::string& Origin);
+// Size must be the size the block was taken with; anything else is recorded as a fault.
+void GiveHostMemory(void* P, int32_t Size, const std::string& Origin);
+// Writes one line per block freed with a wrong size, freed twice or unknown, and per block
+// never freed, to Out. True when there was none.
+bool ReportHostMemory(std::ostream& Out);
+
+// A text with its line breaks written as \r and \n (and \ as \\), to keep NAME=VALUE on one line.
+std::string EscapeLineBreaks(const std::string& Text);

@@ -1,0 +1,378 @@
+#include "uTaskRunner.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+#include "CoreApi.h"
+#include "uGuiApi.h"
+#include "uHostPlugins.h"
+#include "uInterrupt.h"
+#include "uMessages.h"
+#include "uStringLists.h"
+#include "uTaskFile.h"
+#include "uWideText.h"
+
+namespace {
+
+constexpr size_t DescrChars = 1024; // the entry point may fill 257; room to spare
+
+struct TPreparedStep {
+  THostPlugin* Plugin = nullptr;
+  int Index = -1;
+  TAFActionParams Params{};
+  std::string Title; // "step N (ACTION of Plugin)" for memory reports
+};
+
+struct TPreparedTask {
+  TTask Task;
+  TTaskContext Context;
+  std::vector<TPreparedStep> Steps;
+  bool Succeeded = false;
+};
+
+// Host services, plug-ins and the memory check for the life of one command.
+class THostSession {
+public:
+  bool Start(const TRunOptions& Options, std::string& Error) {
+    if (!StartHostServices(Options.Host, FAppInfo, Error))
+      return false;
+    FPlugins = std::make_unique<THostPlugins>(FAppInfo, Options.Host.HostFolder);
+    return true;
+  }
+  THostPlugins& Plugins() { return *FPlugins; }
+  // Unloads the plug-ins (they return their records now), then checks host memory.
+  int Finish(int ExitCode) {
+    if (FPlugins)
+      FPlugins->UnloadAll();
+    StopHostServices();
+    if (!ReportHostMemory(std::cerr) && ExitCode == 0)
+      return 1;
+    return ExitCode;
+  }
+
+private:
+  TAFAppInfo FAppInfo{};
+  std::unique_ptr<THostPlugins> FPlugins;
+};
+
+std::string TextOfBlock(const TAFActionParams& Params) {
+  if (!Params.PPtr || Params.Size < 2)
+    return {};
+  const auto* Chars = static_cast<const char16_t*>(Params.PPtr);
+  size_t Length = 0;
+  while (Length < static_cast<size_t>(Params.Size) / 2 && Chars[Length] != 0)
+    ++Length;
+  return Utf8FromWide(std::u16string_view(Chars, Length));
+}
+
+void MakeBlock(const std::vector<std::string>& Lines, TAFActionParams& Params,
+               const std::string& Origin) {
+  const std::u16string Text = WideFromUtf8(JoinLines(Lines));
+  Params.Size = static_cast<int32_t>((Text.size() + 1) * sizeof(char16_t));
+  Params.PPtr = TakeHostMemory(Params.Size, Origin);
+  if (Params.PPtr)
+    std::memcpy(Params.PPtr, Text.c_str(), static_cast<size_t>(Params.Size));
+  else
+    Params.Size = 0;
+}
+
+void FreeBlock(TAFActionParams& Params) {
+  if (Params.PPtr)
+    GiveHostMemory(Params.PPtr, Params.Size, "kvhost");
+  Params.PPtr = nullptr;
+  Params.Size = 0;
+}
+
+bool PrepareTask(const std::string& FileName, uint32_t TaskID, const TRunOptions& Options,
+                 THostPlugins& Plugins, TPreparedTask& Prepared, std::string& Error) {
+  if (!LoadTask(FileName, Prepared.Task, Error))
+    return false;
+  const TTask& Task = Prepared.Task;
+  Prepared.Context.TaskID = TaskID;
+  Prepared.Context.Name = Task.Name;
+  for (const auto& [Name, Value] : Task.Variables)
+    Prepared.Context.SetVariable(Name, Value);
+  for (const auto& [Name, Value] : Options.Variables)
+    Prepared.Context.SetVariable(Name, Value);
+  for (size_t I = 0; I < Task.Steps.size(); ++I) {
+    const TTaskStep& Step = Task.Steps[I];
+    const std::string Place = FileName + ": step " + std::to_string(I + 1);
+    std::string PluginError;
+    THostPlugin* Plugin = Plugins.Get(Plugins.Resolve(Step.Plugin, FileName), PluginError);
+    if (!Plugin) {
+      Error = Place + ": field \"plugin\": " + PluginError;
+      return false;
+    }
+    const int Index = Plugin->FindAction(Step.Action);
+    if (Index < 0) {
+      Error = Place + ": field \"action\": " + Plugin->Title() + " has no action " + Step.Action;
+      return false;
+    }
+    TPreparedStep Prepared_;
+    Prepared_.Plugin = Plugin;
+    Prepared_.Index = Index;
+    Prepared_.Params.TaskID = TaskID;
+    Prepared_.Params.StepNum = static_cast<int32_t>(I + 1);
+    Prepared_.Title = "step " + std::to_string(I + 1) + " (" + Plugin->ActionID(Index) + " of " +
+                      Plugin->Title() + ")";
+    if (Step.Params)
+      MakeBlock(*Step.Params, Prepared_.Params, "kvhost for " + Prepared_.Title);
+    Prepared.Steps.push_back(Prepared_);
+  }
+  return true;
+}
+
+void FreeTask(TPreparedTask& Prepared) {
+  for (TPreparedStep& Step : Prepared.Steps)
+    FreeBlock(Step.Params);
+}
+
+std::string Describe(TPreparedStep& Step, TTaskContext* Context) {
+  TCallScope Scope(Context, Step.Plugin->Title() + " ActionDescr of " + Step.Title);
+  std::u16string Buffer(DescrChars, u'\0');
+  Step.Plugin->Info().ActionsInfo->ActionDescr(Step.Index, &Step.Params, Buffer.data());
+  Buffer.back() = u'\0';
+  return Utf8FromWidePtr(Buffer.c_str());
+}
+
+std::string OneLine(const std::string& Text) {
+  std::string Result;
+  for (const std::string& Line : SplitLines(Text))
+    if (!Line.empty())
+      Result += (Result.empty() ? "" : " / ") + Line;
+  return Result;
+}
+
+void RunPrepared(TPreparedTask& Prepared, const TRunOptions& Options) {
+  TTaskContext& Context = Prepared.Context;
+  const std::string& Prefix = Context.OutputPrefix;
+  const size_t Count = Prepared.Steps.size();
+  bool AllOk = true;
+  std::vector<TPreparedStep*> Used;
+  for (size_t I = 0; I < Count; ++I) {
+    if (Interrupted()) {
+      HostPrintLine(Prefix + "Interrupted: the remaining steps were not run");
+      AllOk = false;
+      break;
+    }
+    TPreparedStep& Step = Prepared.Steps[I];
+    if (std::none_of(Used.begin(), Used.end(), [&](TPreparedStep* U) {
+          return U->Plugin == Step.Plugin && U->Index == Step.Index;
+        }))
+      Used.push_back(&Step);
+    const std::string Head = Prefix + "Step " + std::to_string(I + 1) + "/" + std::to_string(Count);
+    HostPrintLine(Head + ": " + Describe(Step, &Context));
+    Context.ErrorSet = false;
+    Context.ErrorCode = 0;
+    Context.ErrorText.clear();
+    const auto Start = std::chrono::steady_clock::now();
+    LongBool Ok = LongFalse;
+    {
+      TCallScope Scope(&Context, Step.Plugin->Title() + " ExecAction of " + Step.Title);
+      Ok = Step.Plugin->Info().ActionsInfo->ExecAction(Step.Index, &Step.Params);
+    }
+    const auto Ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - Start)
+                        .count();
+    if (Ok) {
+      HostPrintLine(Head + ": OK in " + std::to_string(Ms) + " ms");
+    } else {
+      AllOk = false;
+      HostPrintLine(Head + ": FAILED in " + std::to_string(Ms) + " ms, " +
+                    (Context.ErrorSet ? "code " + std::to_string(Context.ErrorCode) + ": " +
+                                            OneLine(Context.ErrorText)
+                                      : std::string("no error reported by the plug-in")));
+      if (!Options.Continue)
+        break;
+    }
+    ProcessMessages();
+  }
+  for (TPreparedStep* Step : Used) {
+    TCallScope Scope(&Context, Step->Plugin->Title() + " JobStop of " + Step->Title);
+    Step->Plugin->Info().ActionsInfo->JobStop(Step->Index, &Step->Params);
+  }
+  Prepared.Succeeded = AllOk;
+}
+
+void PrintVariables(const TPreparedTask& Prepared) {
+  HostPrintLine("Variables of " + Prepared.Context.Name + ":");
+  for (const auto& [Name, Value] : Prepared.Context.Variables)
+    HostPrintLine(Name + "=" + EscapeLineBreaks(Value));
+}
+
+std::string ResolveCommandPlugin(const std::string& Plugin, const TRunOptions& Options) {
+  if (Plugin.find('/') == std::string::npos)
+    return Options.Host.HostFolder + Plugin;
+  return std::filesystem::absolute(Plugin).lexically_normal().string();
+}
+
+} // namespace
+
+int RunTasks(const std::vector<std::string>& TaskFiles, const TRunOptions& Options) {
+  THostSession Session;
+  std::string Error;
+  if (!Session.Start(Options, Error)) {
+    std::cerr << Error << '\n';
+    return Session.Finish(2);
+  }
+  std::vector<std::unique_ptr<TPreparedTask>> Tasks;
+  for (size_t I = 0; I < TaskFiles.size(); ++I) {
+    auto Task = std::make_unique<TPreparedTask>();
+    const bool Ok = PrepareTask(TaskFiles[I], static_cast<uint32_t>(I + 1), Options,
+                                Session.Plugins(), *Task, Error);
+    Tasks.push_back(std::move(Task));
+    if (!Ok) {
+      std::cerr << Error << '\n';
+      for (auto& Prepared : Tasks)
+        FreeTask(*Prepared);
+      return Session.Finish(2);
+    }
+  }
+  InstallInterruptHandler();
+  if (Tasks.size() == 1) {
+    RunPrepared(*Tasks[0], Options);
+  } else {
+    std::atomic<size_t> Running{Tasks.size()};
+    std::vector<std::thread> Threads;
+    for (auto& Task : Tasks) {
+      Task->Context.OutputPrefix = Task->Context.Name + ": ";
+      Threads.emplace_back([&Running, &Options, Prepared = Task.get()] {
+        RunPrepared(*Prepared, Options);
+        --Running;
+      });
+    }
+    // The query window lives on this thread; serve it while the tasks run.
+    while (Running > 0) {
+      WaitMessage(50);
+      ProcessMessages();
+    }
+    for (std::thread& Thread : Threads)
+      Thread.join();
+  }
+  bool AllOk = true;
+  for (auto& Task : Tasks) {
+    PrintVariables(*Task);
+    AllOk = AllOk && Task->Succeeded;
+    FreeTask(*Task);
+  }
+  return Session.Finish(AllOk ? 0 : 1);
+}
+
+int DescribeTask(const std::string& TaskFile, const TRunOptions& Options) {
+  THostSession Session;
+  std::string Error;
+  TPreparedTask Task;
+  if (!Session.Start(Options, Error) ||
+      !PrepareTask(TaskFile, 1, Options, Session.Plugins(), Task, Error)) {
+    std::cerr << Error << '\n';
+    FreeTask(Task);
+    return Session.Finish(2);
+  }
+  for (size_t I = 0; I < Task.Steps.size(); ++I)
+    HostPrintLine(std::to_string(I + 1) + ". " + Describe(Task.Steps[I], &Task.Context));
+  FreeTask(Task);
+  return Session.Finish(0);
+}
+
+int ConfigureStep(const std::string& TaskFile, int StepNumber, const TRunOptions& Options) {
+  THostSession Session;
+  std::string Error;
+  TPreparedTask Task;
+  if (!Session.Start(Options, Error) ||
+      !PrepareTask(TaskFile, 1, Options, Session.Plugins(), Task, Error)) {
+    std::cerr << Error << '\n';
+    FreeTask(Task);
+    return Session.Finish(2);
+  }
+  if (StepNumber < 1 || static_cast<size_t>(StepNumber) > Task.Steps.size()) {
+    std::cerr << TaskFile << ": there is no step " << StepNumber << " (the task has "
+              << Task.Steps.size() << ")\n";
+    FreeTask(Task);
+    return Session.Finish(2);
+  }
+  EnsureApplication();
+  TPreparedStep& Step = Task.Steps[static_cast<size_t>(StepNumber - 1)];
+  LongBool Ok = LongFalse;
+  {
+    TCallScope Scope(&Task.Context, Step.Plugin->Title() + " ConfigAction of " + Step.Title);
+    Ok = Step.Plugin->Info().ActionsInfo->ConfigAction(Step.Index, &Step.Params);
+  }
+  int ExitCode = 1;
+  if (!Ok) {
+    HostPrintLine("Step " + std::to_string(StepNumber) +
+                  ": not configured (cancelled); the task file is unchanged");
+  } else {
+    const std::vector<std::string> Lines = SplitLines(TextOfBlock(Step.Params));
+    if (SaveStepParams(TaskFile, static_cast<size_t>(StepNumber - 1), Lines, Error)) {
+      HostPrintLine("Step " + std::to_string(StepNumber) +
+                    " configured: " + Describe(Step, &Task.Context));
+      for (const std::string& Line : Lines)
+        HostPrintLine("  " + Line);
+      ExitCode = 0;
+    } else {
+      std::cerr << Error << '\n';
+    }
+  }
+  FreeTask(Task);
+  return Session.Finish(ExitCode);
+}
+
+int ListActions(const std::string& Plugin, const TRunOptions& Options) {
+  THostSession Session;
+  std::string Error;
+  if (!Session.Start(Options, Error)) {
+    std::cerr << Error << '\n';
+    return Session.Finish(2);
+  }
+  std::vector<std::string> Files;
+  if (!Plugin.empty()) {
+    Files.push_back(ResolveCommandPlugin(Plugin, Options));
+  } else {
+    std::error_code Ignored;
+    for (const auto& Entry : std::filesystem::directory_iterator(Options.Host.HostFolder, Ignored))
+      if (Entry.path().extension() == ".kvx")
+        Files.push_back(Entry.path().string());
+    std::sort(Files.begin(), Files.end());
+  }
+  int ExitCode = 0;
+  for (const std::string& File : Files) {
+    THostPlugin* Loaded = Session.Plugins().Get(File, Error);
+    if (!Loaded) {
+      std::cerr << Error << '\n';
+      ExitCode = Plugin.empty() ? 1 : 2;
+      continue;
+    }
+    HostPrintLine(Loaded->Title() + ": " + Utf8FromWidePtr(Loaded->Info().Descr) + " (ID " +
+                  std::to_string(Loaded->Info().ID) + ")");
+    for (int I = 0; I < Loaded->ActionCount(); ++I)
+      HostPrintLine("  " + std::to_string(I) + "  " + Loaded->ActionID(I) + "  " +
+                    Loaded->ActionName(I));
+  }
+  return Session.Finish(ExitCode);
+}
+
+int ShowAbout(const std::string& Plugin, const TRunOptions& Options) {
+  THostSession Session;
+  std::string Error;
+  THostPlugin* Loaded = nullptr;
+  if (!Session.Start(Options, Error) ||
+      !(Loaded = Session.Plugins().Get(ResolveCommandPlugin(Plugin, Options), Error))) {
+    std::cerr << Error << '\n';
+    return Session.Finish(2);
+  }
+  if (!Loaded->Info().About) {
+    std::cerr << Loaded->Title() << " has no About command\n";
+    return Session.Finish(1);
+  }
+  {
+    TCallScope Scope(nullptr, Loaded->Title() + " About");
+    Loaded->Info().About();
+  }
+  return Session.Finish(0);
+}
