@@ -1,5 +1,6 @@
 #include "uBase64ConverterXE.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -36,23 +37,27 @@ bool IsWellFormed(const std::string& Text) {
 } // namespace
 
 std::string BytesToBase64(const TBytes& Bytes) {
-  std::string Text;
-  Text.reserve((Bytes.size() + 2) / 3 * 4);
+  return BytesToBase64(Bytes.data(), Bytes.size());
+}
+
+std::string BytesToBase64(const uint8_t* Bytes, size_t Length) {
+  std::string Text((Length + 2) / 3 * 4, '=');
+  char* Out = Text.data();
   size_t i = 0;
-  for (; i + 3 <= Bytes.size(); i += 3) {
+  for (; i + 3 <= Length; i += 3) {
     const uint32_t Group = Bytes[i] << 16 | Bytes[i + 1] << 8 | Bytes[i + 2];
-    Text += Alphabet[Group >> 18];
-    Text += Alphabet[(Group >> 12) & 63];
-    Text += Alphabet[(Group >> 6) & 63];
-    Text += Alphabet[Group & 63];
+    *Out++ = Alphabet[Group >> 18];
+    *Out++ = Alphabet[(Group >> 12) & 63];
+    *Out++ = Alphabet[(Group >> 6) & 63];
+    *Out++ = Alphabet[Group & 63];
   }
-  const size_t Rest = Bytes.size() - i;
+  const size_t Rest = Length - i;
   if (Rest > 0) {
     const uint32_t Group = Bytes[i] << 16 | (Rest == 2 ? Bytes[i + 1] << 8 : 0);
-    Text += Alphabet[Group >> 18];
-    Text += Alphabet[(Group >> 12) & 63];
-    Text += Rest == 2 ? Alphabet[(Group >> 6) & 63] : '=';
-    Text += '=';
+    *Out++ = Alphabet[Group >> 18];
+    *Out++ = Alphabet[(Group >> 12) & 63];
+    if (Rest == 2)
+      *Out = Alphabet[(Group >> 6) & 63];
   }
   return Text;
 }
@@ -63,37 +68,36 @@ TBytes Base64ToBytes(const std::string& Text) {
     --Length;
   if (Text.size() >= 2 && Text[Text.size() - 2] == '=' && Text.back() == '=')
     --Length;
-  TBytes Bytes;
-  Bytes.reserve(Length);
+  TBytes Bytes(Length);
+  size_t Count = 0;
   uint32_t Bits = 0;
   int BitCount = 0;
   for (const char Ch : Text) {
     const int Value = DecodeTable[static_cast<unsigned char>(Ch)];
-    if (Value < 0 || Bytes.size() == Length)
+    if (Value < 0 || Count == Length)
       break;
     Bits = (Bits << 6) | static_cast<uint32_t>(Value);
     BitCount += 6;
     if (BitCount >= 8) {
       BitCount -= 8;
-      Bytes.push_back(static_cast<uint8_t>(Bits >> BitCount));
+      Bytes[Count++] = static_cast<uint8_t>(Bits >> BitCount);
     }
   }
+  Bytes.resize(Count);
   return Bytes;
 }
 
 std::string StreamToBase64(TMemoryStream& Stream) {
   const TBytes& Data = Stream.Bytes();
-  const TBytes Rest(Data.begin() + static_cast<std::ptrdiff_t>(Stream.Position()), Data.end());
+  std::string Text =
+      BytesToBase64(Data.data() + Stream.Position(), Data.size() - Stream.Position());
   Stream.SetPosition(Data.size());
-  return BytesToBase64(Rest);
+  return Text;
 }
 
 bool Base64ToStream(const std::string& Text, TMemoryStream& Stream) {
-  std::string Clean;
-  Clean.reserve(Text.size());
-  for (const char Ch : Text)
-    if (!IsBase64Blank(Ch))
-      Clean += Ch;
+  std::string Clean(Text);
+  Clean.erase(std::remove_if(Clean.begin(), Clean.end(), IsBase64Blank), Clean.end());
   if (!IsWellFormed(Clean))
     return false;
   const TBytes Bytes = Base64ToBytes(Clean);

@@ -5,6 +5,7 @@
 #include <string>
 
 std::string BytesToBase64(const TBytes& Bytes);
+std::string BytesToBase64(const uint8_t* Bytes, size_t Length);
 // At most 3 * (length div 4) bytes, one less for a final "=", two less for "=="; decoding stops
 // at the first character outside the alphabet (the first "=" among them), so only the bytes
 // decoded before it are returned.

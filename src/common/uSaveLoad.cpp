@@ -3,6 +3,7 @@
 #include "uWideText.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -34,6 +35,8 @@ bool TMemoryStream::Write(const void* Buffer, size_t Count) {
 
 bool SaveTextToStream(const std::string& Text, TMemoryStream& Stream) {
   const std::u16string Wide = WideFromUtf8(Text);
+  if constexpr (std::endian::native == std::endian::little)
+    return Stream.Write(Wide.data(), Wide.size() * 2);
   std::string Bytes(Wide.size() * 2, '\0');
   for (size_t i = 0; i < Wide.size(); ++i) {
     Bytes[2 * i] = static_cast<char>(Wide[i] & 0xFF);
@@ -49,15 +52,16 @@ bool SaveAnsiToStream(const std::string& Text, TMemoryStream& Stream) {
 std::string LoadTextFromStream(TMemoryStream& Stream) {
   const TBytes& Data = Stream.Bytes();
   const size_t Start = Stream.Position();
-  std::u16string Wide;
-  Wide.reserve((Data.size() - Start + 1) / 2);
-  for (size_t i = Start; i < Data.size(); i += 2) {
+  std::u16string Wide((Data.size() - Start + 1) / 2, u'\0');
+  size_t Length = 0;
+  for (size_t i = Start; i < Data.size(); i += 2, ++Length) {
     const char16_t Unit = static_cast<char16_t>(
         Data[i] | (i + 1 < Data.size() ? static_cast<char16_t>(Data[i + 1]) << 8 : 0));
     if (Unit == 0)
       break;
-    Wide += Unit;
+    Wide[Length] = Unit;
   }
+  Wide.resize(Length);
   Stream.SetPosition(Data.size());
   return Utf8FromWide(Wide);
 }

@@ -5,9 +5,12 @@
 #include "uCipherKeys.h"
 #include "uWideText.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <system_error>
 #include <zlib.h>
@@ -49,21 +52,39 @@ void XorWithKey(uint8_t* Data, size_t Length, const std::string& Key) {
   }
 }
 
+// A byte buffer that is not zeroed when it grows: megabytes of page text pass through here.
+class TRawBuffer {
+public:
+  uint8_t* Data() { return FData.get(); }
+  size_t Capacity() const { return FCapacity; }
+  void Reserve(size_t Capacity, size_t Keep) {
+    std::unique_ptr<uint8_t[]> Bigger(new uint8_t[Capacity]);
+    if (Keep > 0)
+      std::memcpy(Bigger.get(), FData.get(), Keep);
+    FData = std::move(Bigger);
+    FCapacity = Capacity;
+  }
+
+private:
+  std::unique_ptr<uint8_t[]> FData;
+  size_t FCapacity = 0;
+};
+
 TBytes BuildContainer(const uint8_t* Payload, size_t Length) {
   auto& Generator = Random();
   std::uniform_int_distribution<int> PadLength(0, MaxPad);
   std::uniform_int_distribution<size_t> PadChar(0, PadAlphabetLength - 1);
-  const int L1 = PadLength(Generator);
-  const int L2 = PadLength(Generator);
-  TBytes Container;
-  Container.reserve(HeadLength + L1 + Length + L2);
-  Container.insert(Container.end(),
-                   {0, 0, 0, 0, static_cast<uint8_t>(L1), static_cast<uint8_t>(L2)});
-  for (int i = 0; i < L1; ++i)
-    Container.push_back(static_cast<uint8_t>(PadAlphabet[PadChar(Generator)]));
-  Container.insert(Container.end(), Payload, Payload + Length);
-  for (int i = 0; i < L2; ++i)
-    Container.push_back(static_cast<uint8_t>(PadAlphabet[PadChar(Generator)]));
+  const size_t L1 = static_cast<size_t>(PadLength(Generator));
+  const size_t L2 = static_cast<size_t>(PadLength(Generator));
+  TBytes Container(HeadLength + L1 + Length + L2);
+  Container[4] = static_cast<uint8_t>(L1);
+  Container[5] = static_cast<uint8_t>(L2);
+  for (size_t i = 0; i < L1; ++i)
+    Container[HeadLength + i] = static_cast<uint8_t>(PadAlphabet[PadChar(Generator)]);
+  if (Length > 0)
+    std::memcpy(Container.data() + HeadLength + L1, Payload, Length);
+  for (size_t i = 0; i < L2; ++i)
+    Container[HeadLength + L1 + Length + i] = static_cast<uint8_t>(PadAlphabet[PadChar(Generator)]);
   const uint32_t CRC = CRC32Update(0, Container.data() + 4, Container.size() - 4);
   for (int i = 0; i < 4; ++i)
     Container[i] = static_cast<uint8_t>(CRC >> (8 * i));
@@ -71,19 +92,19 @@ TBytes BuildContainer(const uint8_t* Payload, size_t Length) {
 }
 
 // The whole zlib stream in Data, or false when it is damaged, truncated or followed by more.
-bool Inflate(const TBytes& Data, TBytes& Out) {
+bool Inflate(const uint8_t* Data, size_t Length, TRawBuffer& Out, size_t& OutLength) {
   z_stream Z{};
   if (inflateInit(&Z) != Z_OK)
     return false;
-  Z.next_in = const_cast<Bytef*>(Data.data());
-  Z.avail_in = static_cast<uInt>(Data.size());
-  Out.resize(Data.size() * 4 + 4096);
+  Z.next_in = const_cast<Bytef*>(Data);
+  Z.avail_in = static_cast<uInt>(Length);
+  Out.Reserve(Length * 6 + 4096, 0);
   int Status = Z_OK;
   while (Status == Z_OK) {
-    if (Z.total_out == Out.size())
-      Out.resize(Out.size() * 2);
-    Z.next_out = Out.data() + Z.total_out;
-    Z.avail_out = static_cast<uInt>(Out.size() - Z.total_out);
+    if (Z.total_out == Out.Capacity())
+      Out.Reserve(Out.Capacity() * 2, Z.total_out);
+    Z.next_out = Out.Data() + Z.total_out;
+    Z.avail_out = static_cast<uInt>(Out.Capacity() - Z.total_out);
     Status = inflate(&Z, Z_NO_FLUSH);
     if (Status == Z_BUF_ERROR && Z.avail_out > 0)
       break; // no more input: truncated
@@ -91,52 +112,75 @@ bool Inflate(const TBytes& Data, TBytes& Out) {
       Status = Z_OK;
   }
   const bool Complete = Status == Z_STREAM_END && Z.avail_in == 0;
-  Out.resize(Z.total_out);
+  OutLength = Z.total_out;
   inflateEnd(&Z);
   return Complete;
 }
 
-bool DecryptCipherBytes(const uint8_t* Cipher, size_t Length, TBytes& Payload,
-                        const std::string& Key) {
+// On success the payload is Payload[0..PayloadLength) inside Container.
+bool DecryptCipherBytes(const uint8_t* Cipher, size_t Length, const std::string& Key,
+                        TRawBuffer& Container, const uint8_t*& Payload, size_t& PayloadLength) {
   if (Key.empty())
     return Fail("The key is empty");
-  TBytes Buffer(ZlibHead, ZlibHead + 2);
-  Buffer.insert(Buffer.end(), Cipher, Cipher + Length);
-  XorWithKey(Buffer.data() + 2, Length, Key);
-  TBytes Container;
-  if (!Inflate(Buffer, Container))
+  TRawBuffer Buffer;
+  Buffer.Reserve(Length + 2, 0);
+  std::memcpy(Buffer.Data(), ZlibHead, 2);
+  if (Length > 0)
+    std::memcpy(Buffer.Data() + 2, Cipher, Length);
+  XorWithKey(Buffer.Data() + 2, Length, Key);
+  size_t Size = 0;
+  if (!Inflate(Buffer.Data(), Length + 2, Container, Size))
     return Fail("The key is wrong or the cipher text is damaged");
-  if (Container.size() < HeadLength)
+  const uint8_t* C = Container.Data();
+  if (Size < HeadLength)
     return Fail("The deciphered data is too short to be valid");
-  const uint32_t Stored = Container[0] | Container[1] << 8 | Container[2] << 16 |
-                          static_cast<uint32_t>(Container[3]) << 24;
-  if (CRC32Update(0, Container.data() + 4, Container.size() - 4) != Stored)
+  const uint32_t Stored = C[0] | C[1] << 8 | C[2] << 16 | static_cast<uint32_t>(C[3]) << 24;
+  if (CRC32Update(0, C + 4, Size - 4) != Stored)
     return Fail("The key is wrong or the cipher text is damaged");
-  const size_t L1 = Container[4], L2 = Container[5];
-  if (L1 + L2 > Container.size() - HeadLength)
+  const size_t L1 = C[4], L2 = C[5];
+  if (L1 + L2 > Size - HeadLength)
     return Fail("The deciphered data is inconsistent");
-  Payload.assign(Container.begin() + HeadLength + L1, Container.end() - L2);
+  Payload = C + HeadLength + L1;
+  PayloadLength = Size - HeadLength - L1 - L2;
   return true;
 }
 
-bool EncryptPayload(const uint8_t* Payload, size_t Length, TBytes& Cipher, const std::string& Key) {
+// The cipher bytes are Cipher[2..CipherEnd): the zlib stream without its two head bytes.
+bool EncryptPayload(const uint8_t* Payload, size_t Length, const std::string& Key,
+                    TRawBuffer& Cipher, size_t& CipherEnd) {
   if (Key.empty())
     return Fail("The key is empty");
   const TBytes Container = BuildContainer(Payload, Length);
   uLongf Size = compressBound(Container.size());
-  TBytes Compressed(Size);
-  if (compress2(Compressed.data(), &Size, Container.data(), Container.size(), 1) != Z_OK ||
-      Size < 2)
+  Cipher.Reserve(Size, 0);
+  if (compress2(Cipher.Data(), &Size, Container.data(), Container.size(), 1) != Z_OK || Size < 2)
     return Fail("The text could not be compressed");
-  Cipher.assign(Compressed.begin() + 2, Compressed.begin() + static_cast<std::ptrdiff_t>(Size));
-  XorWithKey(Cipher.data(), Cipher.size(), Key);
+  XorWithKey(Cipher.Data() + 2, Size - 2, Key);
+  CipherEnd = Size;
   return true;
 }
 
-TBytes Utf16Payload(const std::string& Plain) {
-  TMemoryStream Stream;
-  SaveTextToStream(Plain, Stream);
-  return Stream.Bytes();
+// The UTF-16LE payload of Plain, and the text of such a payload up to its first zero character.
+std::u16string Utf16Payload(const std::string& Plain) {
+  std::u16string Wide = WideFromUtf8(Plain);
+  if constexpr (std::endian::native != std::endian::little)
+    for (char16_t& Unit : Wide)
+      Unit = static_cast<char16_t>(Unit << 8 | Unit >> 8);
+  return Wide;
+}
+
+std::string TextOfPayload(const uint8_t* Payload, size_t Length) {
+  std::u16string Wide((Length + 1) / 2, u'\0');
+  size_t Count = 0;
+  for (size_t i = 0; i < Length; i += 2, ++Count) {
+    const char16_t Unit =
+        static_cast<char16_t>(Payload[i] | (i + 1 < Length ? Payload[i + 1] << 8 : 0));
+    if (Unit == 0)
+      break;
+    Wide[Count] = Unit;
+  }
+  Wide.resize(Count);
+  return Utf8FromWide(Wide);
 }
 
 std::string FileError(const char* What, const std::string& FileName, int Code) {
@@ -151,39 +195,45 @@ std::string CryptLastError() {
 }
 
 bool EncryptBytes(const TBytes& Source, TBytes& Dest, const std::string& Key) {
-  TBytes Cipher;
-  if (!EncryptPayload(Source.data(), Source.size(), Cipher, Key))
+  TRawBuffer Cipher;
+  size_t End = 0;
+  if (!EncryptPayload(Source.data(), Source.size(), Key, Cipher, End))
     return false;
-  Dest.insert(Dest.end(), Cipher.begin(), Cipher.end());
+  Dest.insert(Dest.end(), Cipher.Data() + 2, Cipher.Data() + End);
   return true;
 }
 
 bool DecryptBytes(const TBytes& Source, TBytes& Dest, const std::string& Key) {
-  TBytes Payload;
-  if (!DecryptCipherBytes(Source.data(), Source.size(), Payload, Key))
+  TRawBuffer Container;
+  const uint8_t* Payload = nullptr;
+  size_t Length = 0;
+  if (!DecryptCipherBytes(Source.data(), Source.size(), Key, Container, Payload, Length))
     return false;
-  Dest.insert(Dest.end(), Payload.begin(), Payload.end());
+  Dest.insert(Dest.end(), Payload, Payload + Length);
   return true;
 }
 
 bool EncryptStream(TMemoryStream& Source, TMemoryStream& Dest, const std::string& Key) {
   const TBytes& Data = Source.Bytes();
-  TBytes Cipher;
-  if (!EncryptPayload(Data.data() + Source.Position(), Data.size() - Source.Position(), Cipher,
-                      Key))
+  TRawBuffer Cipher;
+  size_t End = 0;
+  if (!EncryptPayload(Data.data() + Source.Position(), Data.size() - Source.Position(), Key, Cipher,
+                      End))
     return false;
   Source.SetPosition(Data.size());
-  if (!Dest.Write(Cipher.data(), Cipher.size()))
+  if (!Dest.Write(Cipher.Data() + 2, End - 2))
     return Fail("Out of memory");
   return true;
 }
 
 bool DecryptStream(TMemoryStream& Source, TMemoryStream& Dest, const std::string& Key) {
-  TBytes Payload;
-  if (!DecryptCipherBytes(Source.Bytes().data(), Source.Size(), Payload, Key))
+  TRawBuffer Container;
+  const uint8_t* Payload = nullptr;
+  size_t Length = 0;
+  if (!DecryptCipherBytes(Source.Bytes().data(), Source.Size(), Key, Container, Payload, Length))
     return false;
   Source.SetPosition(Source.Size());
-  if (!Dest.Write(Payload.data(), Payload.size()))
+  if (!Dest.Write(Payload, Length))
     return Fail("Out of memory");
   return true;
 }
@@ -206,17 +256,30 @@ bool DecryptTextToStream(const std::string& Text, TMemoryStream& Dest, const std
   return DecryptStream(Cipher, Dest, Key);
 }
 
+// The text forms go straight from text to cipher bytes and back, without stream copies.
 bool EncryptText(const std::string& Plain, std::string& Text, const std::string& Key) {
-  TMemoryStream Payload(Utf16Payload(Plain));
-  return EncryptStreamToText(Payload, Text, Key);
+  const std::u16string Payload = Utf16Payload(Plain);
+  TRawBuffer Cipher;
+  size_t End = 0;
+  if (!EncryptPayload(reinterpret_cast<const uint8_t*>(Payload.data()), Payload.size() * 2, Key,
+                      Cipher, End))
+    return false;
+  Text = BytesToBase64(Cipher.Data() + 2, End - 2);
+  return true;
 }
 
 bool DecryptText(const std::string& Text, std::string& Plain, const std::string& Key) {
-  TMemoryStream Payload;
-  if (!DecryptTextToStream(Text, Payload, Key))
+  if (Key.empty())
+    return Fail("The key is empty");
+  TMemoryStream Cipher;
+  if (!Base64ToStream(Text, Cipher))
+    return Fail("The cipher text is not Base64");
+  TRawBuffer Container;
+  const uint8_t* Payload = nullptr;
+  size_t Length = 0;
+  if (!DecryptCipherBytes(Cipher.Bytes().data(), Cipher.Size(), Key, Container, Payload, Length))
     return false;
-  Payload.SetPosition(0);
-  Plain = LoadTextFromStream(Payload);
+  Plain = TextOfPayload(Payload, Length);
   return true;
 }
 
