@@ -1,0 +1,350 @@
+// Helmview's pieces without the browser: start-up values, download names, the referrer rule,
+// the snapshot writers and the logon dialog.
+#include "CoreApi.h"
+#include "uBrowserPage.h"
+#include "uCEFGlobal.h"
+#include "uDownloads.h"
+#include "uLogin.h"
+#include "uScreenCapture.h"
+#include "ui_uLogin.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TTempDir {
+public:
+  TTempDir() {
+    char Template[] = "/tmp/kvhvunit.XXXXXX";
+    Path = mkdtemp(Template);
+  }
+  ~TTempDir() {
+    std::error_code Ignored;
+    fs::remove_all(Path, Ignored);
+  }
+  fs::path Path;
+};
+
+void WriteFile(const fs::path& Path, const std::string& Text) {
+  std::ofstream(Path, std::ios::binary) << Text;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(CEFConfig, DefaultsWithoutFile) {
+  TTempDir Dir;
+  TCEFGlobal G;
+  ReadCEFConfig(Dir.Path.string(), {"Helmview"}, G);
+  EXPECT_EQ(G.CEFFolder, "cef");
+  EXPECT_EQ(G.TempFolder, ExcludeSlash(TempFolder()));
+  EXPECT_EQ(G.AppFolder, Dir.Path.string());
+  EXPECT_EQ(G.ClientWindow, 0u);
+}
+
+TEST(CEFConfig, ValuesAreTrimmedAndEmptyValuesKept) {
+  TTempDir Dir;
+  WriteFile(Dir.Path / "CEFConfig.ini", "[cef]\nceffolder=  engine files \t\nceftemp=\n");
+  TCEFGlobal G;
+  ReadCEFConfig(Dir.Path.string(), {"Helmview", "42"}, G);
+  EXPECT_EQ(G.CEFFolder, "engine files");
+  EXPECT_EQ(G.TempFolder, "");
+  EXPECT_EQ(G.ClientWindow, 42u);
+}
+
+TEST(CEFConfig, ClientWindowArgument) {
+  const struct {
+    const char* Arg;
+    HWND Expected;
+  } Cases[] = {{"123456789012", 123456789012ull}, {"0", 0}, {"", 0}, {"12a", 0}, {"-5", 0},
+               {"--type=renderer", 0}, {"99999999999999999999999", 0}};
+  TTempDir Dir;
+  for (const auto& C : Cases) {
+    TCEFGlobal G;
+    ReadCEFConfig(Dir.Path.string(), {"Helmview", C.Arg}, G);
+    EXPECT_EQ(G.ClientWindow, C.Expected) << C.Arg;
+  }
+}
+
+TEST(CEFConfig, EngineFolderOnlyWhenItExists) {
+  TTempDir Dir;
+  fs::create_directories(Dir.Path / "cef");
+  TCEFGlobal G;
+  G.AppFolder = Dir.Path.string();
+  G.CEFFolder = "cef";
+  EXPECT_EQ(EngineFolder(G), (Dir.Path / "cef").string());
+  G.CEFFolder = (Dir.Path / "cef").string() + "/";
+  EXPECT_EQ(EngineFolder(G), (Dir.Path / "cef").string());
+  G.CEFFolder = "missing";
+  EXPECT_EQ(EngineFolder(G), "");
+  G.CEFFolder = "";
+  EXPECT_EQ(EngineFolder(G), "");
+}
+
+// The check looks where the environment points the engine: an empty engine folder lacks
+// everything; the installed engine lacks nothing.
+TEST(CEFConfig, MissingEngineFiles) {
+  const char* Names[] = {"QTWEBENGINE_RESOURCES_PATH", "QTWEBENGINE_LOCALES_PATH",
+                         "QTWEBENGINEPROCESS_PATH"};
+  std::vector<std::pair<std::string, std::string>> Saved;
+  for (const char* Name : Names) {
+    if (const char* V = std::getenv(Name)) Saved.emplace_back(Name, V);
+    unsetenv(Name);
+  }
+  EXPECT_TRUE(MissingEngineFiles().empty());
+
+  TTempDir Dir;
+  fs::create_directories(Dir.Path / "cef" / "locales");
+  WriteFile(Dir.Path / "cef" / "qtwebengine_resources.pak", "x");
+  TCEFGlobal G;
+  G.AppFolder = Dir.Path.string();
+  G.CEFFolder = "cef";
+  PrepareEngineEnvironment(G);
+  const std::vector<std::string> Missing = MissingEngineFiles();
+  const auto Has = [&](const std::string& Name) {
+    return std::find(Missing.begin(), Missing.end(), (Dir.Path / "cef" / Name).string()) != Missing.end();
+  };
+  EXPECT_TRUE(Has("QtWebEngineProcess"));
+  EXPECT_FALSE(Has("qtwebengine_resources.pak"));
+  EXPECT_TRUE(Has("qtwebengine_resources_100p.pak"));
+  EXPECT_TRUE(Has("locales/en-US.pak"));
+  EXPECT_TRUE(Has("locales/zh-TW.pak"));
+
+  for (const char* Name : Names) unsetenv(Name);
+  for (const auto& [Name, Value] : Saved) setenv(Name.c_str(), Value.c_str(), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(Downloads, NamesAndCounters) {
+  TTempDir Dir;
+  const std::string Folder = (Dir.Path / "a" / "b").string();
+  // The folder chain is created; a taken name gets the first free counter.
+  EXPECT_EQ(DownloadFileName(Folder, "report.pdf", false), Folder + "/report.pdf");
+  EXPECT_TRUE(fs::is_directory(Folder));
+  WriteFile(Folder + "/report.pdf", "1");
+  WriteFile(Folder + "/report(1).pdf", "2");
+  EXPECT_EQ(DownloadFileName(Folder, "report.pdf", false), Folder + "/report(2).pdf");
+  EXPECT_EQ(DownloadFileName(Folder, "report.pdf", true), Folder + "/report.pdf");
+  // No suggested name, or the engine's placeholder for none.
+  EXPECT_EQ(DownloadFileName(Folder, "", false), Folder + "/DownloadedFile");
+  WriteFile(Folder + "/DownloadedFile", "3");
+  EXPECT_EQ(DownloadFileName(Folder, "qwe_download", false), Folder + "/DownloadedFile(1)");
+  // A folder of the same name counts as taken too.
+  fs::create_directories(Folder + "/data.bin");
+  EXPECT_EQ(DownloadFileName(Folder, "data.bin", false), Folder + "/data(1).bin");
+  // No folder: the bare name, relative to the current folder.
+  EXPECT_EQ(DownloadFileName("", "plain-name-for-test.txt", true), "plain-name-for-test.txt");
+}
+
+TEST(Downloads, ProgressText) {
+  EXPECT_EQ(DownloadProgressText("/d/f.bin", 512, 2048), "/d/f.bin : 25%");
+  EXPECT_EQ(DownloadProgressText("/d/f.bin", 512, -1), "/d/f.bin : 512 bytes received");
+  EXPECT_EQ(DownloadProgressText("/d/f.bin", 0, 0), "/d/f.bin : 0 bytes received");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(Referrer, FullAddressOnlyForTheSameOrigin) {
+  const struct {
+    const char* Referrer;
+    const char* Target;
+    const char* Expected;
+  } Cases[] = {
+      {"http://127.0.0.1:8080/forms.html?a=1#top", "http://127.0.0.1:8080/echo",
+       "http://127.0.0.1:8080/forms.html?a=1"},
+      {"http://127.0.0.1:8080/forms.html", "http://localhost:8080/echo", "http://127.0.0.1:8080/"},
+      {"http://127.0.0.1:8080/forms.html", "http://127.0.0.1:9090/echo", "http://127.0.0.1:8080/"},
+      {"https://user:pw@site.test/a/b", "https://site.test/c", "https://site.test/a/b"},
+      {"https://site.test/a/b", "http://site.test/c", "https://site.test/"},
+      {"http://site.test/a", "http://site.test:80/b", "http://site.test/a"},
+      {"about:blank", "http://127.0.0.1/", ""},
+      {"", "http://127.0.0.1/", ""},
+  };
+  for (const auto& C : Cases)
+    EXPECT_EQ(TReferrerInterceptor::ReferrerFor(QUrl(C.Referrer), QUrl(C.Target)).toStdString(),
+              C.Expected)
+        << C.Referrer << " -> " << C.Target;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+// Four solid colour blocks: few enough colours for the GIF palette to hold them exactly.
+QImage TestImage(int Width, int Height) {
+  QImage Image(Width, Height, QImage::Format_RGB888);
+  for (int Y = 0; Y < Height; ++Y)
+    for (int X = 0; X < Width; ++X) {
+      const int Block = (X * 2 / Width) + 2 * (Y * 2 / Height);
+      const QRgb Colors[] = {qRgb(255, 0, 0), qRgb(0, 128, 0), qRgb(0, 0, 255), qRgb(250, 250, 250)};
+      Image.setPixel(X, Y, Colors[Block]);
+    }
+  return Image;
+}
+
+std::string Head(const fs::path& Path, size_t Count) {
+  std::ifstream In(Path, std::ios::binary);
+  std::string Bytes(Count, '\0');
+  In.read(Bytes.data(), std::streamsize(Count));
+  Bytes.resize(size_t(In.gcount()));
+  return Bytes;
+}
+
+bool SameColour(QRgb A, QRgb B, int Tolerance) {
+  return std::abs(qRed(A) - qRed(B)) <= Tolerance && std::abs(qGreen(A) - qGreen(B)) <= Tolerance &&
+         std::abs(qBlue(A) - qBlue(B)) <= Tolerance;
+}
+
+TEST(Snapshot, WritersProduceTheirRealFormats) {
+  TTempDir Dir;
+  const QImage Source = TestImage(67, 41);  // odd sizes catch row padding faults
+  const struct {
+    TSnapshotFormat Format;
+    const char* Name;
+    std::string Magic;
+    int Tolerance;  // per channel, after reading back
+  } Cases[] = {
+      {sfBmp, "a.bmp", "BM", 0},
+      {sfJpeg, "a.jpg", "\xFF\xD8\xFF", 40},  // block edges blur a little even at quality 100
+      {sfPng, "a.png", "\x89PNG", 0},
+      {sfGif, "a.gif", "GIF8", 0},
+      {TSnapshotFormat(7), "seven.png", "BM", 0},  // any other format is a BMP, name or not
+  };
+  for (const auto& C : Cases) {
+    const fs::path File = Dir.Path / C.Name;
+    std::string Error;
+    ASSERT_TRUE(SaveSnapshot(Source, File.string(), C.Format, Error)) << C.Name << ": " << Error;
+    EXPECT_EQ(Head(File, C.Magic.size()), C.Magic) << C.Name;
+    const QImage Back(QString::fromStdString(File.string()));
+    ASSERT_EQ(Back.size(), Source.size()) << C.Name;
+    for (const QPoint P : {QPoint(5, 5), QPoint(60, 5), QPoint(5, 35), QPoint(60, 35)})
+      EXPECT_TRUE(SameColour(Back.pixel(P), Source.pixel(P), C.Tolerance))
+          << C.Name << " at " << P.x() << "," << P.y();
+  }
+  // The BMP holds 24 bits per pixel.
+  const std::string Bmp = Head(Dir.Path / "a.bmp", 30);
+  EXPECT_EQ(uint8_t(Bmp[28]) | uint8_t(Bmp[29]) << 8, 24);
+}
+
+TEST(Snapshot, JpegIsWrittenAtQuality100) {
+  // A photo-like image: at quality 100 the error stays tiny everywhere.
+  QImage Source(64, 64, QImage::Format_RGB888);
+  for (int Y = 0; Y < 64; ++Y)
+    for (int X = 0; X < 64; ++X) Source.setPixel(X, Y, qRgb(X * 4, Y * 4, (X + Y) * 2));
+  TTempDir Dir;
+  std::string Error;
+  ASSERT_TRUE(SaveSnapshot(Source, (Dir.Path / "q.jpg").string(), sfJpeg, Error)) << Error;
+  const QImage Back(QString::fromStdString((Dir.Path / "q.jpg").string()));
+  ASSERT_EQ(Back.size(), Source.size());
+  int Worst = 0;
+  for (int Y = 0; Y < 64; ++Y)
+    for (int X = 0; X < 64; ++X) {
+      const QRgb A = Back.pixel(X, Y), B = Source.pixel(X, Y);
+      Worst = std::max({Worst, std::abs(qRed(A) - qRed(B)), std::abs(qGreen(A) - qGreen(B)),
+                        std::abs(qBlue(A) - qBlue(B))});
+    }
+  EXPECT_LE(Worst, 6);
+}
+
+TEST(Snapshot, GifPaletteHoldsAtMost256Colours) {
+  QImage Source(100, 100, QImage::Format_RGB888);
+  for (int Y = 0; Y < 100; ++Y)
+    for (int X = 0; X < 100; ++X) Source.setPixel(X, Y, qRgb(X * 255 / 99, Y * 255 / 99, 128));
+  TTempDir Dir;
+  const std::string File = (Dir.Path / "many.gif").string();
+  std::string Error;
+  ASSERT_TRUE(SaveSnapshot(Source, File, sfGif, Error)) << Error;
+  int Code = 0;
+  GifFileType* Gif = DGifOpenFileName(File.c_str(), &Code);
+  ASSERT_NE(Gif, nullptr);
+  ASSERT_EQ(DGifSlurp(Gif), GIF_OK);
+  EXPECT_EQ(Gif->SWidth, 100);
+  EXPECT_EQ(Gif->SHeight, 100);
+  ASSERT_NE(Gif->SColorMap, nullptr);
+  EXPECT_LE(Gif->SColorMap->ColorCount, 256);
+  EXPECT_GE(Gif->SColorMap->ColorCount, 64);  // a gradient keeps many colours
+  EXPECT_EQ(Gif->ImageCount, 1);
+  DGifCloseFile(Gif, &Code);
+}
+
+TEST(Snapshot, UnwritablePathFailsWithAReason) {
+  TTempDir Dir;
+  WriteFile(Dir.Path / "file", "x");
+  for (TSnapshotFormat Format : {sfBmp, sfJpeg, sfPng, sfGif}) {
+    std::string Error;
+    EXPECT_FALSE(SaveSnapshot(TestImage(8, 8), (Dir.Path / "file" / "x.img").string(), Format, Error))
+        << Format;
+    EXPECT_FALSE(Error.empty()) << Format;
+  }
+}
+
+TEST(Snapshot, CaptureHasTheWindowSize) {
+  QLabel Window("capture me");
+  Window.resize(123, 45);
+  Window.show();
+  QImage Bitmap;
+  ASSERT_TRUE(CaptureWindow(&Window, Bitmap));
+  EXPECT_EQ(Bitmap.size(), QSize(123, 45));
+  EXPECT_EQ(Bitmap.format(), QImage::Format_RGB888);
+  EXPECT_FALSE(CaptureWindow(nullptr, Bitmap));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+// Acts on the dialog once it is up.
+void WhenDialogShows(std::function<void(TLoginForm*)> Act) {
+  QTimer::singleShot(0, [Act] {
+    for (QWidget* W : QApplication::topLevelWidgets())
+      if (auto* Form = qobject_cast<TLoginForm*>(W); Form && Form->isVisible()) return Act(Form);
+    WhenDialogShows(Act);
+  });
+}
+
+TEST(LoginForm, OkReturnsWhatWasEntered) {
+  WhenDialogShows([](TLoginForm* Form) {
+    EXPECT_EQ(Form->windowTitle(), "LoginForm");
+    EXPECT_EQ(Form->ui->eUser->text(), "");
+    EXPECT_EQ(Form->ui->ePassw->echoMode(), QLineEdit::Password);
+    // Held down, the eye button shows the password; released, it masks it again.
+    QTest::mousePress(Form->ui->SpeedButton, Qt::LeftButton);
+    EXPECT_EQ(Form->ui->ePassw->echoMode(), QLineEdit::Normal);
+    QTest::mouseRelease(Form->ui->SpeedButton, Qt::LeftButton);
+    EXPECT_EQ(Form->ui->ePassw->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(Form->ui->eUser, "kv user");
+    QTest::keyClicks(Form->ui->ePassw, "p,w \"x\"");
+    QTest::mouseClick(Form->ui->Button1, Qt::LeftButton);
+  });
+  std::string User, Password;
+  ASSERT_TRUE(ShowLoginDialog(nullptr, User, Password));
+  EXPECT_EQ(User, "kv user");
+  EXPECT_EQ(Password, "p,w \"x\"");
+}
+
+TEST(LoginForm, CancelLeavesTheTextsAlone) {
+  WhenDialogShows([](TLoginForm* Form) {
+    QTest::keyClicks(Form->ui->eUser, "typed");
+    QTest::mouseClick(Form->ui->Button2, Qt::LeftButton);
+  });
+  std::string User = "before", Password = "secret";
+  EXPECT_FALSE(ShowLoginDialog(nullptr, User, Password));
+  EXPECT_EQ(User, "before");
+  EXPECT_EQ(Password, "secret");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication App(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
