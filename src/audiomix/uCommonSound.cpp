@@ -1,0 +1,61 @@
+#include "uCommonSound.h"
+
+#include <mutex>
+
+#include "AFPlugin.h"
+
+namespace {
+std::mutex SoundGuard;
+}
+
+TMasterAudiomix* CreateSoundObject(std::string& Reason) {
+  SoundGuard.lock();
+  auto* Sound = new TMasterAudiomix;
+  if (Sound->Inited()) {
+    Reason.clear();
+    return Sound;
+  }
+  Reason = Sound->LastError();
+  delete Sound;
+  return nullptr;
+}
+
+void FreeSoundObject(TMasterAudiomix* Sound) {
+  delete Sound;
+  SoundGuard.unlock();
+}
+
+bool ReportNoSoundObject(const TAFActionParams& Params, const TSoundScope& Scope) {
+  ReportError(Params.TaskID, 1, "Can't create sound object");
+  if (!Scope.Reason().empty())
+    LogInfo(itError, Scope.Reason());
+  return false;
+}
+
+static bool ExecStep(TAFActionParams& Params, bool Up) {
+  TSoundScope Scope;
+  if (!Scope.Sound())
+    return ReportNoSoundObject(Params, Scope);
+  if (Up)
+    Scope.Sound()->VolumeUp();
+  else
+    Scope.Sound()->VolumeDown();
+  return true;
+}
+
+bool ExecVolumeUp(TAFActionParams& Params) {
+  return ExecStep(Params, true);
+}
+
+bool ExecVolumeDown(TAFActionParams& Params) {
+  return ExecStep(Params, false);
+}
+
+std::string TrimBlanks(const std::string& Text) {
+  size_t First = 0, Last = Text.size();
+  while (First < Last && static_cast<unsigned char>(Text[First]) <= ' ')
+    ++First;
+  while (Last > First && static_cast<unsigned char>(Text[Last - 1]) <= ' ')
+    --Last;
+  return Text.substr(First, Last - First);
+}
