@@ -71,12 +71,13 @@ TEST_F(FilesTest, DownloadsFollowTheNamingRules) {
   ASSERT_TRUE(Session->SetDownloadDefs(Folder, false)) << Session->LastError();
   Download("Named");
   Download("Named");
+  // Without a suggested name the engine names the file after the address ("unnamed").
   Download("Unnamed");
   Download("Unnamed");
-  EXPECT_EQ(Names(Folder), (std::set<std::string>{"report.txt", "report(1).txt", "DownloadedFile",
-                                                  "DownloadedFile(1)"}));
+  EXPECT_EQ(Names(Folder),
+            (std::set<std::string>{"report.txt", "report(1).txt", "unnamed", "unnamed(1)"}));
   EXPECT_EQ(ReadWholeFile(Folder + "/report(1).txt"), NamedContent);
-  EXPECT_EQ(fs::file_size(Folder + "/DownloadedFile"), 19u);
+  EXPECT_EQ(ReadWholeFile(Folder + "/unnamed(1)").size(), 19u);
 
   // With overwrite the name stays and the file is replaced.
   std::ofstream(Folder + "/report.txt", std::ios::trunc) << "old";

@@ -155,20 +155,33 @@ TEST_F(PagesTest, FormsRecordsOfEveryForm) {
   OpenPage("/forms.html");
   std::string Forms;
   ASSERT_TRUE(Session->GetForms(-1, Forms)) << Session->LastError();
-  const std::string E = "\r\n\f\r\n";
-  std::string Expected = "0|main|0|user|INPUT|text|initial" + E + "0|main|1|pass|INPUT|password|" +
-                         E + "0|main|2|memo|TEXTAREA|textarea|first\nsecond" + E +
-                         "0|main|3|color|SELECT|select-one|Green" + E +
-                         "0|main|4|fruits|SELECT|select-multiple|Apple;Cherry;" + E +
-                         "0|main|5|agree|INPUT|checkbox|0" + E + "0|main|6|news|INPUT|checkbox|1" +
-                         E + "0|main|7|size|INPUT|radio|0" + E + "0|main|8|size|INPUT|radio|1" + E +
-                         "0|main|9|size|INPUT|radio|0" + E + "0|main|10|token|INPUT|hidden|abc123" +
-                         E + "0|main|11|dup|INPUT|text|d0" + E + "0|main|12|dup|INPUT|text|d1" + E +
-                         "0|main|13|dup|INPUT|text|d2" + E + "0|main|14|press|INPUT|button|Press" +
-                         E + "0|main|15|go|INPUT|submit|Send" + E + "1|post|0|q|INPUT|text|" + E +
-                         "1|post|1|note|TEXTAREA|textarea|" + E +
-                         "1|post|2|send|INPUT|submit|Post" + E + "2||0|x|INPUT|text|unnamed form" +
-                         E;
+  const char* Records[] = {
+      "0|main|0|user|INPUT|text|initial",
+      "0|main|1|pass|INPUT|password|",
+      "0|main|2|memo|TEXTAREA|textarea|first\nsecond",
+      "0|main|3|color|SELECT|select-one|Green",
+      "0|main|4|fruits|SELECT|select-multiple|Apple;Cherry;",
+      "0|main|5|agree|INPUT|checkbox|0",
+      "0|main|6|news|INPUT|checkbox|1",
+      "0|main|7|size|INPUT|radio|0",
+      "0|main|8|size|INPUT|radio|1",
+      "0|main|9|size|INPUT|radio|0",
+      "0|main|10|token|INPUT|hidden|abc123",
+      "0|main|11|dup|INPUT|text|d0",
+      "0|main|12|dup|INPUT|text|d1",
+      "0|main|13|dup|INPUT|text|d2",
+      "0|main|14|press|INPUT|button|Press",
+      "0|main|15|go|INPUT|submit|Send",
+      "1|post|0|q|INPUT|text|",
+      "1|post|1|note|TEXTAREA|textarea|",
+      "1|post|2|send|INPUT|submit|Post",
+      "2||0|x|INPUT|text|unnamed form",
+      "3|shadow|0|name|INPUT|text|shadowed",
+      "3|shadow|1|submit|INPUT|submit|Go",
+  };
+  std::string Expected;
+  for (const char* Record : Records)
+    Expected += std::string(Record) + "\r\n\f\r\n";
   EXPECT_EQ(Forms, Expected);
 }
 
@@ -392,7 +405,10 @@ TEST_F(PagesTest, ThrowingPageScriptTimesOutWithTheConsoleLines) {
   // "dup" names three fields: the script's click() on the list throws and never answers.
   EXPECT_FALSE(Session->ButtonClick(-1, "main", "dup", false));
   EXPECT_EQ(Session->LastError().rfind("Timeout is over\r\n", 0), 0u) << Session->LastError();
-  EXPECT_NE(Session->LastError().find("source: about:blank; \nline: "), std::string::npos)
+  // The engine names the page as the source of an injected script's error.
+  EXPECT_NE(Session->LastError().find("Uncaught"), std::string::npos) << Session->LastError();
+  EXPECT_NE(Session->LastError().find("\r\nsource: " + Url("/forms.html") + "; \nline: "),
+            std::string::npos)
       << Session->LastError();
   // The session goes on working.
   int Count = -1;
