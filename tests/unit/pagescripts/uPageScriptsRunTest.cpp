@@ -272,10 +272,14 @@ TEST_F(PageScriptRun, GetFormsRecords) {
       "1|post|1|note|TEXTAREA|textarea|",
       "1|post|2|send|INPUT|submit|Post",
       "2||0|x|INPUT|text|unnamed form",
-      "3|shadow|0|name|INPUT|text|shadowed",
-      "3|shadow|1|submit|INPUT|submit|Go",
   };
   EXPECT_EQ(Got, Expected);
+
+  // Fields called "name" and "submit" do not hide the form's name.
+  ASSERT_TRUE(Load("/shadow.html"));
+  EXPECT_EQ(Records(Run("GETFORMS", "-1").Text),
+            (std::vector<std::string>{"0|shadow|0|name|INPUT|text|shadowed",
+                                      "0|shadow|1|submit|INPUT|submit|Go"}));
 
   ASSERT_TRUE(Load("/frames.html"));
   EXPECT_EQ(Records(Run("GETFORMS", "0").Text),
@@ -435,7 +439,7 @@ TEST_F(PageScriptRun, SubmitFormLoadsTheEcho) {
             std::string::npos);
 
   // A field called "submit" does not hide the form's own submit.
-  ASSERT_TRUE(Load("/forms.html"));
+  ASSERT_TRUE(Load("/shadow.html"));
   ASSERT_TRUE(WaitForLoad([&] { EXPECT_EQ(Run("SUBMITFORM", "-1,shadow").Text, "OK"); }));
   EXPECT_NE(EvalText("document.getElementById('fields').textContent").find("name=shadowed"),
             std::string::npos);
