@@ -171,21 +171,20 @@ int main(int argc, char** argv) {
   }
   std::printf("session bench: %d repetitions, Helmview in %s\n", Count, Folder.c_str());
 
-  // Start: create to ready and locked.
-  double StartMedian = 0, StartBest = 0;
-  bool Ok = Measure(
-      std::max(3, Count / 2),
-      [&] {
-        std::string Error;
-        TCEFObject* Session = CreateSession(Folder, Error);
-        if (Session == nullptr)
-          std::fprintf(stderr, "%s\n", Error.c_str());
-        delete Session;
-        return Session != nullptr;
-      },
-      StartMedian, StartBest);
-  if (!Ok)
-    return 1;
+  // Start: create to ready and locked; ending the session is not part of it.
+  std::vector<double> Starts;
+  for (int i = 0; i < std::max(3, Count / 2); ++i) {
+    std::string Error;
+    double Start = NowMs();
+    TCEFObject* Session = CreateSession(Folder, Error);
+    Starts.push_back(NowMs() - Start);
+    if (Session == nullptr) {
+      std::fprintf(stderr, "%s\n", Error.c_str());
+      return 1;
+    }
+    delete Session;
+  }
+  double StartMedian = Median(Starts), StartBest = *std::min_element(Starts.begin(), Starts.end());
   char Extra[64];
   std::snprintf(Extra, sizeof Extra, " best %.1f ms", StartBest);
   Report("session start (create, ready, lock)", StartMedian, "ms", 150, Extra);

@@ -18,8 +18,10 @@ namespace {
 // Start-up limits of Helmview, in milliseconds.
 constexpr int64_t PROCESS_TIMEOUT_MS = 15000;
 constexpr int64_t WINDOW_TIMEOUT_MS = 15000;
-// How long a wait blocks on the queue between two checks of its conditions.
-constexpr int CHECK_INTERVAL_MS = 20;
+// A wait blocks on the queue until a message arrives, its time is up, or this interval has
+// passed: only whether Helmview still runs cannot wake it. Each wake-up costs processor time,
+// so the interval is as long as a prompt "CEF is not running" allows.
+constexpr int CHECK_INTERVAL_MS = 100;
 
 constexpr const char* NOT_RUNNING = "CEF is not running";
 constexpr const char* NOT_INITIALIZED = "CEF is not initialized";
