@@ -215,10 +215,11 @@ bool DecryptBytes(const TBytes& Source, TBytes& Dest, const std::string& Key) {
 
 bool EncryptStream(TMemoryStream& Source, TMemoryStream& Dest, const std::string& Key) {
   const TBytes& Data = Source.Bytes();
+  // A stream just written and not rewound is meant whole.
+  const size_t Start = Source.Position() == Data.size() ? 0 : Source.Position();
   TRawBuffer Cipher;
   size_t End = 0;
-  if (!EncryptPayload(Data.data() + Source.Position(), Data.size() - Source.Position(), Key, Cipher,
-                      End))
+  if (!EncryptPayload(Data.data() + Start, Data.size() - Start, Key, Cipher, End))
     return false;
   Source.SetPosition(Data.size());
   if (!Dest.Write(Cipher.Data() + 2, End - 2))

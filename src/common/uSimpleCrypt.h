@@ -26,12 +26,13 @@ bool DecryptText(const std::string& Text, std::string& Plain, const std::string&
 bool EncryptToFile(const std::string& FileName, const std::string& Plain, std::string& ErrorText);
 bool DecryptFromFile(const std::string& FileName, std::string& Plain, std::string& ErrorText);
 
-// Cipher bytes of Source from its position to its end, written at Dest's position.
+// Cipher bytes of Source from its position to its end (the whole of Source when the position is
+// at its end), written at Dest's position.
 bool EncryptStream(TMemoryStream& Source, TMemoryStream& Dest, const std::string& Key);
 // Payload of the cipher bytes in Source (read from its start), written at Dest's position;
 // nothing is written on failure.
 bool DecryptStream(TMemoryStream& Source, TMemoryStream& Dest, const std::string& Key);
-// Base64 text of the cipher bytes of Source from its position to its end.
+// Base64 text of the cipher bytes of Source, taken as EncryptStream takes it.
 bool EncryptStreamToText(TMemoryStream& Source, std::string& Text, const std::string& Key);
 // Payload of a Base64 cipher text written at Dest's position; nothing written on failure.
 bool DecryptTextToStream(const std::string& Text, TMemoryStream& Dest, const std::string& Key);

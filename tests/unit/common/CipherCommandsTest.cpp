@@ -32,7 +32,7 @@ void ExpectNoKeyIn(const TRun& Result) {
 } // namespace
 
 TEST(CipherCommands, EncryptAndDecryptUnderEachKey) {
-  for (const std::string& KeyName : {"exchange", "logon", "parameter"}) {
+  for (const std::string KeyName : {"exchange", "logon", "parameter"}) {
     const TRun Encrypted = RunCommand({"encrypt", "--key", KeyName, "Grüße, \"world\""});
     ASSERT_EQ(Encrypted.Code, 0) << Encrypted.Err;
     ASSERT_FALSE(Encrypted.Out.empty());

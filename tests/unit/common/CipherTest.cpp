@@ -220,6 +220,15 @@ TEST(Cipher, BytesAndStreamsAppendAndWriteNothingOnFailure) {
   EXPECT_EQ(Out.Bytes(), (TBytes{42, 5, 6}));
   EXPECT_FALSE(DecryptTextToStream("AAAA", Out, Key));
   EXPECT_EQ(Out.Bytes(), (TBytes{42, 5, 6}));
+
+  // A source positioned at its end, as after writing it, is enciphered whole.
+  TMemoryStream Written;
+  ASSERT_TRUE(SaveAnsiToStream("whole", Written));
+  std::string Text;
+  ASSERT_TRUE(EncryptStreamToText(Written, Text, Key));
+  TMemoryStream Whole;
+  ASSERT_TRUE(DecryptTextToStream(Text, Whole, Key));
+  EXPECT_EQ(Whole.Bytes(), (TBytes{'w', 'h', 'o', 'l', 'e'}));
 }
 
 TEST(Cipher, LastPieceExactlyAsLongAsTheKey) {
