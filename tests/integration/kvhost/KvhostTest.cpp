@@ -1,0 +1,287 @@
+// kvhost driving the test plug-in: running, describing and configuring tasks, its checks of
+// task files and of host memory.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TResult {
+  int ExitCode = -1;
+  std::string Out;
+  std::string Err;
+};
+
+std::string ReadFile(const fs::path& File) {
+  std::ifstream In(File, std::ios::binary);
+  std::stringstream Text;
+  Text << In.rdbuf();
+  return Text.str();
+}
+
+class Kvhost : public ::testing::Test {
+protected:
+  fs::path Folder;
+
+  void SetUp() override {
+    const auto* Info = ::testing::UnitTest::GetInstance()->current_test_info();
+    Folder = fs::temp_directory_path() /
+             ("kvhost-test-" + std::to_string(getpid()) + "-" + Info->name());
+    fs::remove_all(Folder);
+    fs::create_directories(Folder);
+  }
+  void TearDown() override { fs::remove_all(Folder); }
+
+  fs::path WriteTask(const std::string& Name, const std::string& Json) {
+    const fs::path File = Folder / Name;
+    std::ofstream(File, std::ios::binary) << Json;
+    return File;
+  }
+
+  // Arguments are single words without quotes; output goes to files in the test folder.
+  TResult Run(const std::string& Args) {
+    const fs::path Out = Folder / "out.txt", Err = Folder / "err.txt";
+    const std::string Command =
+        std::string(KVHOST) + " " + Args + " >" + Out.string() + " 2>" + Err.string();
+    const int Status = std::system(Command.c_str());
+    TResult Result;
+    Result.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+    Result.Out = ReadFile(Out);
+    Result.Err = ReadFile(Err);
+    return Result;
+  }
+};
+
+bool Has(const std::string& Text, const std::string& Part) {
+  return Text.find(Part) != std::string::npos;
+}
+
+const char* const SetTask = R"({"name": "setter", "variables": {"greeting": "hello"},
+  "steps": [
+    {"plugin": "KvTestPlugin.kvx", "action": "a_test_set",
+     "params": ["name=out", "value={greeting} world"]},
+    {"plugin": "KvTestPlugin.kvx", "action": "A_TEST_SET",
+     "params": ["name=my.var", "value=x", "warn=1"]},
+    {"plugin": "KvTestPlugin.kvx", "action": "A_TEST_SET", "params": ["name=my_var2", "value=2"]}
+  ]})";
+
+} // namespace
+
+TEST_F(Kvhost, RunsATaskThroughEveryCallback) {
+  const TResult R = Run("run " + WriteTask("set.task", SetTask).string() + " --var extra=1");
+  EXPECT_EQ(R.ExitCode, 0) << R.Out << R.Err;
+  EXPECT_TRUE(Has(R.Out, "Step 1/3: Test Set Variable: out = {greeting} world\n")) << R.Out;
+  EXPECT_TRUE(Has(R.Out, "[info] set out to hello world\n"));
+  EXPECT_TRUE(Has(R.Out, "[warning] Illegal name of variable (my.var)\n"));
+  EXPECT_TRUE(Has(R.Out, "[warning] careful\n[warning] very careful\n"));
+  EXPECT_TRUE(Has(R.Out, "Step 3/3: OK in "));
+  // Task values survive between the steps; JobStop runs once per action used.
+  EXPECT_TRUE(Has(R.Out, "[info] job stop, runs 3\n"));
+  EXPECT_TRUE(Has(R.Out, "Variables of setter:\ngreeting=hello\nextra=1\nout=hello world\n"
+                         "my_var2=2\n"))
+      << R.Out;
+  EXPECT_FALSE(Has(R.Out, "my.var="));
+  EXPECT_EQ(R.Err, ""); // no memory fault: info records and blocks all came back
+}
+
+TEST_F(Kvhost, AFailedStepStopsTheTaskUnlessToldToContinue) {
+  const std::string Task = WriteTask("fail.task", R"({"steps": [
+    {"plugin": "KvTestPlugin.kvx", "action": "A_TEST_SET", "params": ["name=a", "value=1"]},
+    {"plugin": "KvTestPlugin.kvx", "action": "A_TEST_FAIL"},
+    {"plugin": "KvTestPlugin.kvx", "action": "A_TEST_SET", "params": ["name=b", "value=2"]}]})")
+                               .string();
+  struct TCase {
+    std::string Options;
+    bool ThirdRuns;
+  };
+  for (const TCase& Case : {TCase{"", false}, TCase{" --continue", true}}) {
+    const TResult R = Run("run " + Task + Case.Options);
+    EXPECT_EQ(R.ExitCode, 1) << R.Out << R.Err;
+    EXPECT_TRUE(Has(R.Out, "[error] First line\n[error] Second line\n")) << R.Out;
+    EXPECT_TRUE(Has(R.Out, "Step 2/3: FAILED in ")) << R.Out;
+    EXPECT_TRUE(Has(R.Out, " ms, code 3: First line / Second line\n")) << R.Out;
+    EXPECT_EQ(Has(R.Out, "Step 3/3:"), Case.ThirdRuns) << R.Out;
+    EXPECT_EQ(Has(R.Out, "\nb=2\n"), Case.ThirdRuns);
+    EXPECT_TRUE(Has(R.Out, Case.ThirdRuns ? "job stop, runs 2" : "job stop, runs 1")) << R.Out;
+    EXPECT_EQ(R.Err, "");
+  }
+}
+
+TEST_F(Kvhost, ActionsWithoutHandlersOrThatThrowFailCleanly) {
+  const std::string Task = WriteTask("odd.task", R"({"steps": [
+    {"plugin": "KvTestPlugin.kvx", "action": "A_TEST_BARE"},
+    {"plugin": "KvTestPlugin.kvx", "action": "A_TEST_THROW"}]})")
+                               .string();
+  const TResult R = Run("run " + Task + " --continue");
+  EXPECT_EQ(R.ExitCode, 1);
+  EXPECT_TRUE(Has(R.Out, "Step 1/2: Test Bare\n"));
+  EXPECT_TRUE(Has(R.Out, "Step 1/2: FAILED in ")) << R.Out;
+  EXPECT_TRUE(Has(R.Out, "no error reported by the plug-in"));
+  EXPECT_TRUE(Has(R.Out, "[error] Unexpected error in Test Throw: the handler threw\n")) << R.Out;
+  EXPECT_EQ(R.Err, "");
+}
+
+TEST_F(Kvhost, HostMemoryMisuseIsReported) {
+  struct TCase {
+    const char* Mode;
+    int ExitCode;
+    const char* Report;
+  };
+  const TCase Cases[] = {
+      {"right", 0, ""},
+      {"wrong", 1,
+       "memory: a block of 100 bytes taken by KvTestPlugin.kvx ExecAction of step 1 "
+       "(A_TEST_MEMORY of KvTestPlugin.kvx) was freed with size 99 by KvTestPlugin.kvx "
+       "ExecAction of step 1 (A_TEST_MEMORY of KvTestPlugin.kvx)\n"},
+      {"keep", 1,
+       "memory: a block of 100 bytes taken by KvTestPlugin.kvx ExecAction of step 1 "
+       "(A_TEST_MEMORY of KvTestPlugin.kvx) was never freed\n"},
+  };
+  for (const TCase& Case : Cases) {
+    const std::string Task =
+        WriteTask("mem.task", std::string(R"({"steps": [{"plugin": "KvTestPlugin.kvx",
+          "action": "A_TEST_MEMORY", "params": ["mode=)") +
+                                  Case.Mode + "\"]}]}")
+            .string();
+    const TResult R = Run("run " + Task);
+    EXPECT_EQ(R.ExitCode, Case.ExitCode) << Case.Mode << R.Out;
+    EXPECT_EQ(R.Err, Case.Report) << Case.Mode;
+    EXPECT_TRUE(Has(R.Out, "Step 1/1: OK in ")) << Case.Mode;
+  }
+}
+
+TEST_F(Kvhost, HostVersionDecidesWhetherThePluginStarts) {
+  const std::string Task = WriteTask("set.task", SetTask).string();
+  struct TCase {
+    const char* Version;
+    bool Accepted;
+  };
+  const TCase Cases[] = {{"6.4", true},  {"6.4.0.0", true}, {"6,4", true},
+                         {"10.0", true}, {"6.3.99", false}, {"''", false}};
+  for (const TCase& Case : Cases) {
+    const TResult R = Run("describe " + Task + " --host-version " + Case.Version);
+    EXPECT_EQ(R.ExitCode, Case.Accepted ? 0 : 2) << Case.Version << R.Err;
+    EXPECT_EQ(Has(R.Out, "1. Test Set Variable"), Case.Accepted) << Case.Version;
+    if (!Case.Accepted) {
+      EXPECT_TRUE(Has(R.Err, "step 1: field \"plugin\"")) << R.Err;
+      EXPECT_TRUE(Has(R.Err, "did not start with host version")) << R.Err;
+    }
+  }
+}
+
+TEST_F(Kvhost, DescribesEveryStep) {
+  const std::string Task = WriteTask("d.task", R"({"steps": [
+    {"plugin": "KvTestPlugin.kvx", "action": "A_TEST_SET", "params": ["name=a", "value=b"]},
+    {"plugin": "KvTestPlugin.kvx", "action": "A_TEST_BARE", "params": []}]})")
+                               .string();
+  const TResult R = Run("describe " + Task);
+  EXPECT_EQ(R.ExitCode, 0) << R.Err;
+  EXPECT_EQ(R.Out, "1. Test Set Variable: a = b\n2. Test Bare\n");
+}
+
+TEST_F(Kvhost, ConfigureReplacesTheStepParamsOnOkOnly) {
+  const fs::path Task = WriteTask("c.task", R"({"name": "conf", "variables": {"z": "1", "a": "2"},
+    "steps": [
+    {"plugin": "KvTestPlugin.kvx", "action": "A_TEST_SET", "params": ["name=old", "stale=1"]},
+    {"plugin": "KvTestPlugin.kvx", "action": "A_TEST_FAIL", "params": ["keep=me"]}]})");
+
+  // Cancelled: the file stays byte for byte.
+  const std::string Before = ReadFile(Task);
+  TResult R = Run("configure " + Task.string() + " 2");
+  EXPECT_EQ(R.ExitCode, 1) << R.Out << R.Err;
+  EXPECT_EQ(ReadFile(Task), Before);
+
+  R = Run("configure " + Task.string() + " 1");
+  EXPECT_EQ(R.ExitCode, 0) << R.Out << R.Err;
+  EXPECT_FALSE(Has(R.Err, "memory:")) << R.Err;
+  EXPECT_TRUE(Has(R.Out, "Step 1 configured: Test Set Variable: configured = {greeting} again"))
+      << R.Out;
+  R = Run("describe " + Task.string());
+  EXPECT_EQ(R.Out, "1. Test Set Variable: configured = {greeting} again\n2. Test Fail\n");
+  const std::string After = ReadFile(Task);
+  EXPECT_TRUE(Has(After, R"("params": [
+        "name=configured",
+        "value={greeting} again",
+        "warn=0"
+      ])"))
+      << After;
+  EXPECT_FALSE(Has(After, "stale"));
+  EXPECT_TRUE(Has(After, "keep=me"));
+  EXPECT_LT(After.find("\"z\""), After.find("\"a\"")); // variables keep their order
+  EXPECT_FALSE(fs::exists(Task.string() + ".new"));
+
+  R = Run("configure " + Task.string() + " 3");
+  EXPECT_EQ(R.ExitCode, 2);
+  EXPECT_TRUE(Has(R.Err, "there is no step 3"));
+}
+
+TEST_F(Kvhost, BadTaskFilesAreRefusedBeforeAnythingRuns) {
+  const std::string GoodStep =
+      R"({"plugin": "KvTestPlugin.kvx", "action": "A_TEST_SET", "params": ["name=a", "value=1"]})";
+  struct TCase {
+    std::string Json;
+    std::string Message;
+  };
+  const TCase Cases[] = {
+      {"{\"steps\": [", "not a valid task file"},
+      {"[]", "a task file is one JSON object"},
+      {"{\"steps\": []}", "field \"steps\" must be a non-empty list"},
+      {"{\"steps\": [" + GoodStep + ", {\"action\": \"A_TEST_SET\"}]}",
+       "step 2: field \"plugin\" is missing"},
+      {"{\"steps\": [" + GoodStep + ", {\"plugin\": \"Missing.kvx\", \"action\": \"X\"}]}",
+       "step 2: field \"plugin\": plug-in "},
+      {"{\"steps\": [" + GoodStep +
+           ", {\"plugin\": \"KvTestPlugin.kvx\", \"action\": \"A_NONE\"}]}",
+       "step 2: field \"action\": KvTestPlugin.kvx has no action A_NONE"},
+      {"{\"steps\": [" + GoodStep +
+           ", {\"plugin\": \"KvTestPlugin.kvx\", \"action\": \"A_TEST_SET\", \"params\": "
+           "\"x=1\"}]}",
+       "step 2: field \"params\" must be a list"},
+      {"{\"variables\": {\"v\": 3}, \"steps\": [" + GoodStep + "]}",
+       "field \"variables\", variable \"v\" must be a text"},
+  };
+  for (const TCase& Case : Cases) {
+    const std::string Task = WriteTask("bad.task", Case.Json).string();
+    const TResult R = Run("run " + Task);
+    EXPECT_EQ(R.ExitCode, 2) << Case.Json;
+    EXPECT_TRUE(Has(R.Err, Task + ": ")) << R.Err;
+    EXPECT_TRUE(Has(R.Err, Case.Message)) << Case.Json << "\n" << R.Err;
+    EXPECT_FALSE(Has(R.Out, "Step 1/")) << Case.Json;
+  }
+  EXPECT_EQ(Run("run " + (Folder / "absent.task").string()).ExitCode, 2);
+}
+
+TEST_F(Kvhost, SeveralTasksRunAtOnceEachWithItsOwnValues) {
+  const std::string A = WriteTask("a.task", SetTask).string();
+  const std::string B = WriteTask("b.task", R"({"name": "second", "steps": [
+    {"plugin": "KvTestPlugin.kvx", "action": "A_TEST_SET", "params": ["name=only", "value=b"]}]})")
+                            .string();
+  const TResult R = Run("run " + A + " " + B);
+  EXPECT_EQ(R.ExitCode, 0) << R.Out << R.Err;
+  EXPECT_TRUE(Has(R.Out, "setter: [info] job stop, runs 3\n")) << R.Out;
+  EXPECT_TRUE(Has(R.Out, "second: [info] job stop, runs 1\n")) << R.Out;
+  EXPECT_TRUE(Has(R.Out, "Variables of second:\nonly=b\n")) << R.Out;
+  EXPECT_TRUE(Has(R.Out, "Variables of setter:\ngreeting=hello\nout=hello world\nmy_var2=2\n"));
+  EXPECT_EQ(R.Err, "");
+}
+
+TEST_F(Kvhost, ListsActionsAndShowsAbout) {
+  TResult R = Run("actions KvTestPlugin.kvx");
+  EXPECT_EQ(R.ExitCode, 0) << R.Err;
+  EXPECT_TRUE(Has(R.Out, "KvTestPlugin.kvx: Test plugin for Korvane (ID 4242)\n")) << R.Out;
+  EXPECT_TRUE(Has(R.Out, "  0  A_TEST_SET  Test Set Variable\n"));
+  EXPECT_TRUE(Has(R.Out, "  4  A_TEST_THROW  Test Throw\n"));
+  R = Run("about KvTestPlugin.kvx");
+  EXPECT_EQ(R.ExitCode, 0) << R.Err;
+  // The test plug-in carries no version information.
+  EXPECT_EQ(R.Out, "Test plugin for Korvane\nPlugin version \n");
+  EXPECT_EQ(Run("about Missing.kvx").ExitCode, 2);
+}

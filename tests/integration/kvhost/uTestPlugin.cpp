@@ -1,0 +1,95 @@
+// A plug-in built only for the tests: actions with and without handlers, one that fails, one
+// that throws, one that misuses host memory, and a trigger.
+#include <stdexcept>
+
+#include "AFPlugin.h"
+
+namespace {
+
+class TTestDM : public TAFDataModule {
+public:
+  TTestDM() {
+    Plugin.SetDescription("Test plugin for Korvane");
+    Plugin.SetID(4242);
+    Plugin.OnAbout = ShowVersionAbout;
+
+    TAction& Set = Plugin.Actions.Add();
+    Set.SetName("Test Set Variable");
+    Set.SetActionID("a_test_set");
+    Set.OnExecAction = [](TAction&, TAFActionParams& Params) { return ExecSet(Params); };
+    Set.OnActionDescr = [](TAction& Sender, TAFActionParams& Params, std::string& Descr) {
+      const TParamList List(Params);
+      Descr = Sender.Name() + ": " + List.Values("name") + " = " + List.Values("value");
+    };
+    Set.OnConfigAction = [](TAction&, TAFActionParams& Params) {
+      // Stands for a dialog confirmed with OK: the keys it writes replace the old block.
+      TParamList List;
+      List.SetValue("name", "configured");
+      List.SetValue("value", "{greeting} again");
+      List.SetBoolValue("warn", false);
+      return List.SaveToBlock(Params);
+    };
+    Set.OnJobStop = [](TAction&, TAFActionParams& Params) {
+      LogInfo(itInfo, "job stop, runs " + GetTaskValue(Params.TaskID, "runs"));
+    };
+
+    TAction& Fail = Plugin.Actions.Add();
+    Fail.SetName("Test Fail");
+    Fail.SetActionID("A_TEST_FAIL");
+    Fail.OnExecAction = [](TAction&, TAFActionParams& Params) {
+      ReportError(Params.TaskID, 3, "First line\r\n\r\nSecond line");
+      return false;
+    };
+    // Cancelled dialog: nothing touched.
+    Fail.OnConfigAction = [](TAction&, TAFActionParams&) { return false; };
+
+    TAction& Bare = Plugin.Actions.Add();
+    Bare.SetName("Test Bare");
+    Bare.SetActionID("A_TEST_BARE");
+    Bare.Indent = 5;
+    Bare.ActionType = atElseIf;
+
+    TAction& Memory = Plugin.Actions.Add();
+    Memory.SetName("Test Memory");
+    Memory.SetActionID("A_TEST_MEMORY");
+    Memory.OnExecAction = [](TAction&, TAFActionParams& Params) {
+      const std::string Mode = TParamList(Params).Values("mode");
+      void* P = nullptr;
+      HostGetMem(P, 100);
+      if (Mode == "wrong")
+        HostFreeMem(P, 99);
+      if (Mode == "right")
+        HostFreeMem(P, 100);
+      return true; // "keep": never freed
+    };
+
+    TAction& Throw = Plugin.Actions.Add();
+    Throw.SetName("Test Throw");
+    Throw.SetActionID("A_TEST_THROW");
+    Throw.OnExecAction = [](TAction&, TAFActionParams&) -> bool {
+      throw std::runtime_error("the handler threw");
+    };
+
+    TEvent& Trigger = Plugin.Events.Add();
+    Trigger.SetName("Test Trigger");
+    Trigger.SetEventID("e_test_trigger");
+    Trigger.OnStartEvent = [](TEvent&, TAFEventParams&) { return true; };
+  }
+
+private:
+  static bool ExecSet(TAFActionParams& Params) {
+    const TParamList List(Params);
+    const std::string Value = ExpandVariables(List.Values("value"));
+    SetVariable(List.Values("name"), Value, true);
+    const int Runs = std::stoi("0" + GetTaskValue(Params.TaskID, "runs")) + 1;
+    SetTaskValue(Params.TaskID, "runs", std::to_string(Runs));
+    if (List.BoolValue("warn", false))
+      ReportWarnings("careful\r\n\r\nvery careful");
+    LogInfo(itInfo, "set " + List.Values("name") + " to " + Value);
+    return true;
+  }
+};
+
+} // namespace
+
+KV_PLUGIN_DATA_MODULE(TTestDM)
