@@ -195,7 +195,11 @@ int ConnectWindow(HWND Wnd) {
     return -1;
   }
   if (connect(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof Address) != 0) {
-    SetLastOSError(errno);
+    int Code = errno;
+    // Nobody is bound to the name: the window's process died without cleaning up.
+    if (Code == ECONNREFUSED)
+      unlink(Address.sun_path);
+    SetLastOSError(Code);
     close(Socket);
     return -1;
   }

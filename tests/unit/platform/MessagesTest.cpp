@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include "uMessages.h"
 #include "uProcess.h"
 #include "uSysError.h"
+#include "uSysPaths.h"
 
 namespace {
 
@@ -119,6 +121,21 @@ TEST(Messages, PostingToNoWindowFailsAtOnce) {
       PumpUntil([&] { return GetExitCodeProcess(Info.hProcess, Code) && Code != STILL_ACTIVE; }));
   CloseProcessHandles(Info);
 
+  // A child's window whose process was killed and left its socket behind.
+  Own.Seen.clear();
+  ASSERT_TRUE(CreateProcess({KV_HELPER, "hold", std::to_string(Wnd)}, Info));
+  ASSERT_TRUE(PumpUntil([&] { return !Own.Seen.empty(); }));
+  HWND KilledWnd = static_cast<HWND>(Own.Seen[0].wParam);
+  kill(static_cast<pid_t>(Info.dwProcessId), SIGKILL);
+  ASSERT_TRUE(
+      PumpUntil([&] { return GetExitCodeProcess(Info.hProcess, Code) && Code != STILL_ACTIVE; }));
+  CloseProcessHandles(Info);
+  std::string Error;
+  char Name[40];
+  snprintf(Name, sizeof Name, "/kvwnd-%016llX", static_cast<unsigned long long>(KilledWnd));
+  std::string Leftover = PrivateRuntimeFolder(Error) + Name;
+  ASSERT_EQ(access(Leftover.c_str(), F_OK), 0) << "a killed process leaves its socket";
+
   HWND Destroyed = Own.Create();
   ASSERT_TRUE(DestroyWindow(Destroyed));
   const struct {
@@ -129,6 +146,7 @@ TEST(Messages, PostingToNoWindowFailsAtOnce) {
       {"never created in this process", (static_cast<HWND>(getpid()) << 32) | 0xFFFFFFu},
       {"destroyed in this process", Destroyed},
       {"its process has ended", ChildWnd},
+      {"its process was killed", KilledWnd},
       {"no such process", (static_cast<HWND>(0x7FFFFFF0u) << 32) | 1u},
   };
   for (const auto& Case : Cases) {
@@ -141,6 +159,7 @@ TEST(Messages, PostingToNoWindowFailsAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(2))
         << "a post to nowhere must not wait";
   }
+  EXPECT_NE(access(Leftover.c_str(), F_OK), 0) << "the dead window's socket was cleared away";
   DestroyWindow(Wnd);
 }
 

@@ -36,6 +36,11 @@ TEST(VersionResource, ReadsEveryBlockBack) {
   EXPECT_EQ(Res.FileVersion, "1.2.3.4");
   EXPECT_EQ(Res.Blocks.count("040904E4"), 0u);
   EXPECT_EQ(Res.Blocks.count("040704B0"), 1u);
+
+  ASSERT_TRUE(ReadVersionResource(KV_PROBE_ELF32, Res));
+  EXPECT_EQ(Res.FileVersion, "3.2.1.0");
+  EXPECT_EQ(Res.ProductVersion, "3.2.0.0");
+  EXPECT_EQ(Res.Blocks["040904E4"]["ProductName"], "Elf32");
 }
 
 TEST(VersionResource, FilesWithoutItGiveFalse) {

@@ -4,6 +4,8 @@
 //   echo <hwnd>               posts WM_APP+1 (wParam: its own window, lParam 42) to hwnd and
 //                             ends with the wParam of the WM_APP+2 that comes back (99 when
 //                             none comes within 20 s)
+//   hold <hwnd>               posts WM_APP+1 (wParam: its own window) to hwnd, then sleeps a
+//                             minute (for being killed)
 //   burst <hwnd> <count>      posts count messages WM_APP+3 with wParam 0, 1, ...; ends with 0
 //                             when every post succeeded
 #include <chrono>
@@ -40,6 +42,13 @@ int main(int argc, char** argv) {
         WaitMessage(200);
     }
     return Answer;
+  }
+  if (Mode == "hold" && argc == 3) {
+    HWND Own = CreateMessageWindow([](HWND, uint32_t, WPARAM, LPARAM) -> LRESULT { return 0; });
+    if (!Own || !PostMessage(strtoull(argv[2], nullptr, 10), WM_APP + 1, Own, 0))
+      return 98;
+    std::this_thread::sleep_for(std::chrono::minutes(1));
+    return 0;
   }
   if (Mode == "burst" && argc == 4) {
     HWND Peer = strtoull(argv[2], nullptr, 10);
