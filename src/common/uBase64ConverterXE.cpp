@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace {
 
@@ -96,10 +97,13 @@ std::string StreamToBase64(TMemoryStream& Stream) {
 }
 
 bool Base64ToStream(const std::string& Text, TMemoryStream& Stream) {
-  std::string Clean(Text);
-  Clean.erase(std::remove_if(Clean.begin(), Clean.end(), IsBase64Blank), Clean.end());
-  if (!IsWellFormed(Clean))
+  std::string Clean;
+  const bool HasBlanks = std::any_of(Text.begin(), Text.end(), IsBase64Blank);
+  if (HasBlanks)
+    std::remove_copy_if(Text.begin(), Text.end(), std::back_inserter(Clean), IsBase64Blank);
+  const std::string& Bare = HasBlanks ? Clean : Text;
+  if (!IsWellFormed(Bare))
     return false;
-  const TBytes Bytes = Base64ToBytes(Clean);
+  const TBytes Bytes = Base64ToBytes(Bare);
   return Stream.Write(Bytes.data(), Bytes.size());
 }

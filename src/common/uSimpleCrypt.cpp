@@ -70,25 +70,28 @@ private:
   size_t FCapacity = 0;
 };
 
-TBytes BuildContainer(const uint8_t* Payload, size_t Length) {
+// The container: CRC-32, L1, L2, L1 pad characters, the payload, L2 pad characters. Its length
+// is Size.
+void BuildContainer(const uint8_t* Payload, size_t Length, TRawBuffer& Container, size_t& Size) {
   auto& Generator = Random();
   std::uniform_int_distribution<int> PadLength(0, MaxPad);
   std::uniform_int_distribution<size_t> PadChar(0, PadAlphabetLength - 1);
   const size_t L1 = static_cast<size_t>(PadLength(Generator));
   const size_t L2 = static_cast<size_t>(PadLength(Generator));
-  TBytes Container(HeadLength + L1 + Length + L2);
-  Container[4] = static_cast<uint8_t>(L1);
-  Container[5] = static_cast<uint8_t>(L2);
+  Size = HeadLength + L1 + Length + L2;
+  Container.Reserve(Size, 0);
+  uint8_t* C = Container.Data();
+  C[4] = static_cast<uint8_t>(L1);
+  C[5] = static_cast<uint8_t>(L2);
   for (size_t i = 0; i < L1; ++i)
-    Container[HeadLength + i] = static_cast<uint8_t>(PadAlphabet[PadChar(Generator)]);
+    C[HeadLength + i] = static_cast<uint8_t>(PadAlphabet[PadChar(Generator)]);
   if (Length > 0)
-    std::memcpy(Container.data() + HeadLength + L1, Payload, Length);
+    std::memcpy(C + HeadLength + L1, Payload, Length);
   for (size_t i = 0; i < L2; ++i)
-    Container[HeadLength + L1 + Length + i] = static_cast<uint8_t>(PadAlphabet[PadChar(Generator)]);
-  const uint32_t CRC = CRC32Update(0, Container.data() + 4, Container.size() - 4);
+    C[HeadLength + L1 + Length + i] = static_cast<uint8_t>(PadAlphabet[PadChar(Generator)]);
+  const uint32_t CRC = CRC32Update(0, C + 4, Size - 4);
   for (int i = 0; i < 4; ++i)
-    Container[i] = static_cast<uint8_t>(CRC >> (8 * i));
-  return Container;
+    C[i] = static_cast<uint8_t>(CRC >> (8 * i));
 }
 
 // The whole zlib stream in Data, or false when it is damaged, truncated or followed by more.
@@ -150,10 +153,12 @@ bool EncryptPayload(const uint8_t* Payload, size_t Length, const std::string& Ke
                     TRawBuffer& Cipher, size_t& CipherEnd) {
   if (Key.empty())
     return Fail("The key is empty");
-  const TBytes Container = BuildContainer(Payload, Length);
-  uLongf Size = compressBound(Container.size());
+  TRawBuffer Container;
+  size_t ContainerSize = 0;
+  BuildContainer(Payload, Length, Container, ContainerSize);
+  uLongf Size = compressBound(ContainerSize);
   Cipher.Reserve(Size, 0);
-  if (compress2(Cipher.Data(), &Size, Container.data(), Container.size(), 1) != Z_OK || Size < 2)
+  if (compress2(Cipher.Data(), &Size, Container.Data(), ContainerSize, 1) != Z_OK || Size < 2)
     return Fail("The text could not be compressed");
   XorWithKey(Cipher.Data() + 2, Size - 2, Key);
   CipherEnd = Size;
@@ -170,16 +175,15 @@ std::u16string Utf16Payload(const std::string& Plain) {
 }
 
 std::string TextOfPayload(const uint8_t* Payload, size_t Length) {
+  // A lone last byte is the low byte of a last character.
   std::u16string Wide((Length + 1) / 2, u'\0');
-  size_t Count = 0;
-  for (size_t i = 0; i < Length; i += 2, ++Count) {
-    const char16_t Unit =
-        static_cast<char16_t>(Payload[i] | (i + 1 < Length ? Payload[i + 1] << 8 : 0));
-    if (Unit == 0)
-      break;
-    Wide[Count] = Unit;
-  }
-  Wide.resize(Count);
+  std::memcpy(Wide.data(), Payload, Length);
+  if constexpr (std::endian::native != std::endian::little)
+    for (char16_t& Unit : Wide)
+      Unit = static_cast<char16_t>(Unit << 8 | Unit >> 8);
+  const size_t Zero = Wide.find(u'\0');
+  if (Zero != std::u16string::npos)
+    Wide.resize(Zero);
   return Utf8FromWide(Wide);
 }
 
