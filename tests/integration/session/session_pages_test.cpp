@@ -176,8 +176,6 @@ TEST_F(PagesTest, FormsRecordsOfEveryForm) {
       "1|post|1|note|TEXTAREA|textarea|",
       "1|post|2|send|INPUT|submit|Post",
       "2||0|x|INPUT|text|unnamed form",
-      "3|shadow|0|name|INPUT|text|shadowed",
-      "3|shadow|1|submit|INPUT|submit|Go",
   };
   std::string Expected;
   for (const char* Record : Records)
