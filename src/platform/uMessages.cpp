@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "uSysError.h"
@@ -48,6 +49,7 @@ struct TWindow {
   HWND Handle = 0;
   TWndProc Proc;
   std::weak_ptr<TThreadQueue> Queue;
+  std::thread::id Owner;
   int Socket = -1;
   std::string SocketName;
 };
@@ -254,6 +256,7 @@ HWND CreateMessageWindow(TWndProc Proc) {
   Window->Handle = (static_cast<HWND>(getpid()) << 32) | Counter;
   Window->Proc = std::move(Proc);
   Window->Queue = Queue;
+  Window->Owner = std::this_thread::get_id();
   Window->SocketName = SocketName(Folder, Window->Handle);
   sockaddr_un Address;
   if (!FillAddress(Window->SocketName, Address))
@@ -331,7 +334,8 @@ bool PostMessage(HWND Wnd, uint32_t Msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT SendMessage(HWND Wnd, uint32_t Msg, WPARAM wParam, LPARAM lParam) {
   std::shared_ptr<TWindow> Window = FindWindow(Wnd);
-  if (!Window || Window->Queue.lock() != ThisQueue() || !Window->Proc)
+  // Compared by thread id so that threads without windows get no queue of their own.
+  if (!Window || Window->Owner != std::this_thread::get_id() || !Window->Proc)
     return 0;
   return Window->Proc(Wnd, Msg, wParam, lParam);
 }

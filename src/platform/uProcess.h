@@ -9,6 +9,8 @@ constexpr uint32_t STILL_ACTIVE = 259;
 
 using HANDLE = intptr_t;  // 0 is "no handle"
 
+// hProcess is a handle of this process's table of children (never a descriptor). There are no
+// thread handles on this platform: hThread stays 0 and dwThreadId is the process id.
 struct TProcessInformation {
   HANDLE hProcess = 0;
   HANDLE hThread = 0;
