@@ -11,6 +11,8 @@
 #include <QTextEdit>
 #include <cstdlib>
 
+#include "uQtMessageBridge.h"
+
 void EnsureApplication() {
   if (QCoreApplication::instance())
     return;
@@ -21,6 +23,8 @@ void EnsureApplication() {
   static char Name[] = "kvplugin";
   static char* Argv[] = {Name, nullptr};
   new QApplication(Argc, Argv);
+  // Plug-in dialogs wait on sessions whose answers arrive as posted messages.
+  AttachMessageQueueToQt();
 }
 
 namespace {
