@@ -1,7 +1,7 @@
 #include "uBrowserPage.h"
 
 QWebEnginePage* TBrowserPage::createWindow(WebWindowType) {
-  return this;
+  return NewWindow ? NewWindow() : this;
 }
 
 bool TBrowserPage::acceptNavigationRequest(const QUrl& Url, NavigationType Type, bool IsMainFrame) {

@@ -2,16 +2,19 @@
 // The one page of Helmview and the request hook that gives outgoing requests their referrer.
 #include <QWebEnginePage>
 #include <QWebEngineUrlRequestInterceptor>
+#include <functional>
 #include <mutex>
 #include <string>
 
-// Pop-ups load into this same page (keeping referrer and POST body); navigations inside frames,
-// which the engine reports with no load signal, are announced by FrameNavigationRequested;
-// console messages by ConsoleMessage.
+// A pop-up becomes the page that NewWindow returns (the one browser's next page), so that its
+// request keeps referrer and POST body while this page lives on long enough to deliver what its
+// scripts still send. Navigations inside frames, which the engine reports with no load signal,
+// are announced by FrameNavigationRequested; console messages by ConsoleMessage.
 class TBrowserPage : public QWebEnginePage {
   Q_OBJECT
 public:
   using QWebEnginePage::QWebEnginePage;
+  std::function<QWebEnginePage*()> NewWindow;
 signals:
   void FrameNavigationRequested(const QUrl& Url);
   void ConsoleMessage(const QString& Message, int LineNumber, const QString& SourceID);

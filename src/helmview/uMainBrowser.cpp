@@ -23,6 +23,7 @@
 #include <QStyle>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace {
@@ -36,6 +37,8 @@ constexpr int FrameLoadLimitMs = 30000;
 // is cancelled so that the load ends with the server's refusal instead of asking forever.
 constexpr int AutoLoginLimit = 3;
 constexpr int SnapshotSettleMs = 200;
+// How long a page replaced by a pop-up lives on to deliver its scripts' last results.
+constexpr int RetiredPageLifeMs = 5000;
 
 // Decimal integer with an optional sign and nothing else; Default otherwise.
 int StrToIntDef(const std::string& Text, int Default) {
@@ -204,25 +207,62 @@ void TMainBrowser::showEvent(QShowEvent* Event) {
 }
 
 void TMainBrowser::CreateBrowser() {
-  FPage = new TBrowserPage(FProfile, this);
-  if (!InstallScriptBridge(FPage, FExtension, FFrameWatch))
-    ShowStatusText(1, "The script interface cannot be installed");
-  connect(FPage, &QWebEnginePage::loadStarted, this, &TMainBrowser::WebhelmLoadStarted);
-  connect(FPage, &QWebEnginePage::loadFinished, this, &TMainBrowser::WebhelmLoadFinished);
-  connect(FPage, &QWebEnginePage::urlChanged, this, &TMainBrowser::WebhelmAddressChange);
-  connect(FPage, &TBrowserPage::FrameNavigationRequested, this,
-          &TMainBrowser::WebhelmFrameNavigation);
-  connect(FPage, &TBrowserPage::ConsoleMessage, this, &TMainBrowser::WebhelmConsoleMessage);
-  connect(FPage, &QWebEnginePage::authenticationRequired, this,
-          &TMainBrowser::WebhelmGetAuthCredentials);
-  connect(FPage, &QWebEnginePage::proxyAuthenticationRequired, this,
-          [this](const QUrl& Url, QAuthenticator* Auth, const QString&) {
-            WebhelmGetAuthCredentials(Url, Auth);
-          });
+  FPage = NewPage();
   FView = new QWebEngineView(ui->CEFWindowParent);
   ui->CEFWindowParent->layout()->addWidget(FView);
   FView->setPage(FPage);
   FPage->load(QUrl(QStringLiteral("about:blank")));
+}
+
+TBrowserPage* TMainBrowser::NewPage() {
+  auto* Page = new TBrowserPage(FProfile, this);
+  if (!InstallScriptBridge(Page, FExtension, FFrameWatch))
+    ShowStatusText(1, "The script interface cannot be installed");
+  Page->NewWindow = [this] { return ReplacePage(); };
+  // Pop-ups opened by the scripts' clicks have no user gesture behind them.
+  Page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+  // Only the current page's loads count; a replaced page may still report its own.
+  connect(Page, &QWebEnginePage::loadStarted, this, [this, Page] {
+    if (Page == FPage)
+      WebhelmLoadStarted();
+  });
+  connect(Page, &QWebEnginePage::loadFinished, this, [this, Page] {
+    if (Page == FPage)
+      WebhelmLoadFinished();
+  });
+  connect(Page, &QWebEnginePage::urlChanged, this, [this, Page](const QUrl& Url) {
+    if (Page == FPage)
+      WebhelmAddressChange(Url);
+  });
+  connect(Page, &TBrowserPage::FrameNavigationRequested, this, [this, Page] {
+    if (Page == FPage)
+      WebhelmFrameNavigation();
+  });
+  connect(Page, &TBrowserPage::ConsoleMessage, this, &TMainBrowser::WebhelmConsoleMessage);
+  connect(Page, &QWebEnginePage::authenticationRequired, this,
+          &TMainBrowser::WebhelmGetAuthCredentials);
+  connect(Page, &QWebEnginePage::proxyAuthenticationRequired, this,
+          [this](const QUrl& Url, QAuthenticator* Auth, const QString&) {
+            WebhelmGetAuthCredentials(Url, Auth);
+          });
+  return Page;
+}
+
+QWebEnginePage* TMainBrowser::ReplacePage() {
+  if (FClosing || !FPage)
+    return nullptr;
+  TBrowserPage* Old = FPage;
+  FPage = NewPage();
+  // The view changes pages once the engine has finished creating the window.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (FView && FPage)
+          FView->setPage(FPage);
+      },
+      Qt::QueuedConnection);
+  QTimer::singleShot(RetiredPageLifeMs, Old, &QObject::deleteLater);
+  return FPage;
 }
 
 void TMainBrowser::closeEvent(QCloseEvent* Event) {

@@ -17,6 +17,7 @@ class QLabel;
 class QWebEngineDownloadRequest;
 class QWebEngineProfile;
 class QWebEngineView;
+class QWebEnginePage;
 class QAuthenticator;
 class TBrowserPage;
 class TReferrerInterceptor;
@@ -97,6 +98,11 @@ private:
   LRESULT WndProc(uint32_t Msg, WPARAM wParam, LPARAM lParam);
   void FormCreate();
   void CreateBrowser();
+  // A page wired to the form's handlers and the script interface.
+  TBrowserPage* NewPage();
+  // A pop-up's page takes the place of the current one, which is kept a while so that the
+  // results its scripts already sent still arrive.
+  QWebEnginePage* ReplacePage();
   // Window placement in <temp>/<program>.ini, section "MainForm".
   std::string PlacementFile() const;
   void RestorePlacement();

@@ -67,8 +67,13 @@ TEST(CEFConfig, ClientWindowArgument) {
   const struct {
     const char* Arg;
     HWND Expected;
-  } Cases[] = {{"123456789012", 123456789012ull}, {"0", 0}, {"", 0}, {"12a", 0}, {"-5", 0},
-               {"--type=renderer", 0}, {"99999999999999999999999", 0}};
+  } Cases[] = {{"123456789012", 123456789012ull},
+               {"0", 0},
+               {"", 0},
+               {"12a", 0},
+               {"-5", 0},
+               {"--type=renderer", 0},
+               {"99999999999999999999999", 0}};
   TTempDir Dir;
   for (const auto& C : Cases) {
     TCEFGlobal G;
@@ -99,7 +104,8 @@ TEST(CEFConfig, MissingEngineFiles) {
                          "QTWEBENGINEPROCESS_PATH"};
   std::vector<std::pair<std::string, std::string>> Saved;
   for (const char* Name : Names) {
-    if (const char* V = std::getenv(Name)) Saved.emplace_back(Name, V);
+    if (const char* V = std::getenv(Name))
+      Saved.emplace_back(Name, V);
     unsetenv(Name);
   }
   EXPECT_TRUE(MissingEngineFiles().empty());
@@ -113,7 +119,8 @@ TEST(CEFConfig, MissingEngineFiles) {
   PrepareEngineEnvironment(G);
   const std::vector<std::string> Missing = MissingEngineFiles();
   const auto Has = [&](const std::string& Name) {
-    return std::find(Missing.begin(), Missing.end(), (Dir.Path / "cef" / Name).string()) != Missing.end();
+    return std::find(Missing.begin(), Missing.end(), (Dir.Path / "cef" / Name).string()) !=
+           Missing.end();
   };
   EXPECT_TRUE(Has("QtWebEngineProcess"));
   EXPECT_FALSE(Has("qtwebengine_resources.pak"));
@@ -121,8 +128,10 @@ TEST(CEFConfig, MissingEngineFiles) {
   EXPECT_TRUE(Has("locales/en-US.pak"));
   EXPECT_TRUE(Has("locales/zh-TW.pak"));
 
-  for (const char* Name : Names) unsetenv(Name);
-  for (const auto& [Name, Value] : Saved) setenv(Name.c_str(), Value.c_str(), 1);
+  for (const char* Name : Names)
+    unsetenv(Name);
+  for (const auto& [Name, Value] : Saved)
+    setenv(Name.c_str(), Value.c_str(), 1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -186,7 +195,8 @@ QImage TestImage(int Width, int Height) {
   for (int Y = 0; Y < Height; ++Y)
     for (int X = 0; X < Width; ++X) {
       const int Block = (X * 2 / Width) + 2 * (Y * 2 / Height);
-      const QRgb Colors[] = {qRgb(255, 0, 0), qRgb(0, 128, 0), qRgb(0, 0, 255), qRgb(250, 250, 250)};
+      const QRgb Colors[] = {qRgb(255, 0, 0), qRgb(0, 128, 0), qRgb(0, 0, 255),
+                             qRgb(250, 250, 250)};
       Image.setPixel(X, Y, Colors[Block]);
     }
   return Image;
@@ -207,18 +217,18 @@ bool SameColour(QRgb A, QRgb B, int Tolerance) {
 
 TEST(Snapshot, WritersProduceTheirRealFormats) {
   TTempDir Dir;
-  const QImage Source = TestImage(67, 41);  // odd sizes catch row padding faults
+  const QImage Source = TestImage(67, 41); // odd sizes catch row padding faults
   const struct {
     TSnapshotFormat Format;
     const char* Name;
     std::string Magic;
-    int Tolerance;  // per channel, after reading back
+    int Tolerance; // per channel, after reading back
   } Cases[] = {
       {sfBmp, "a.bmp", "BM", 0},
-      {sfJpeg, "a.jpg", "\xFF\xD8\xFF", 40},  // block edges blur a little even at quality 100
+      {sfJpeg, "a.jpg", "\xFF\xD8\xFF", 40}, // block edges blur a little even at quality 100
       {sfPng, "a.png", "\x89PNG", 0},
       {sfGif, "a.gif", "GIF8", 0},
-      {TSnapshotFormat(7), "seven.png", "BM", 0},  // any other format is a BMP, name or not
+      {TSnapshotFormat(7), "seven.png", "BM", 0}, // any other format is a BMP, name or not
   };
   for (const auto& C : Cases) {
     const fs::path File = Dir.Path / C.Name;
@@ -240,7 +250,8 @@ TEST(Snapshot, JpegIsWrittenAtQuality100) {
   // A photo-like image: at quality 100 the error stays tiny everywhere.
   QImage Source(64, 64, QImage::Format_RGB888);
   for (int Y = 0; Y < 64; ++Y)
-    for (int X = 0; X < 64; ++X) Source.setPixel(X, Y, qRgb(X * 4, Y * 4, (X + Y) * 2));
+    for (int X = 0; X < 64; ++X)
+      Source.setPixel(X, Y, qRgb(X * 4, Y * 4, (X + Y) * 2));
   TTempDir Dir;
   std::string Error;
   ASSERT_TRUE(SaveSnapshot(Source, (Dir.Path / "q.jpg").string(), sfJpeg, Error)) << Error;
@@ -259,7 +270,8 @@ TEST(Snapshot, JpegIsWrittenAtQuality100) {
 TEST(Snapshot, GifPaletteHoldsAtMost256Colours) {
   QImage Source(100, 100, QImage::Format_RGB888);
   for (int Y = 0; Y < 100; ++Y)
-    for (int X = 0; X < 100; ++X) Source.setPixel(X, Y, qRgb(X * 255 / 99, Y * 255 / 99, 128));
+    for (int X = 0; X < 100; ++X)
+      Source.setPixel(X, Y, qRgb(X * 255 / 99, Y * 255 / 99, 128));
   TTempDir Dir;
   const std::string File = (Dir.Path / "many.gif").string();
   std::string Error;
@@ -272,7 +284,7 @@ TEST(Snapshot, GifPaletteHoldsAtMost256Colours) {
   EXPECT_EQ(Gif->SHeight, 100);
   ASSERT_NE(Gif->SColorMap, nullptr);
   EXPECT_LE(Gif->SColorMap->ColorCount, 256);
-  EXPECT_GE(Gif->SColorMap->ColorCount, 64);  // a gradient keeps many colours
+  EXPECT_GE(Gif->SColorMap->ColorCount, 64); // a gradient keeps many colours
   EXPECT_EQ(Gif->ImageCount, 1);
   DGifCloseFile(Gif, &Code);
 }
@@ -282,7 +294,8 @@ TEST(Snapshot, UnwritablePathFailsWithAReason) {
   WriteFile(Dir.Path / "file", "x");
   for (TSnapshotFormat Format : {sfBmp, sfJpeg, sfPng, sfGif}) {
     std::string Error;
-    EXPECT_FALSE(SaveSnapshot(TestImage(8, 8), (Dir.Path / "file" / "x.img").string(), Format, Error))
+    EXPECT_FALSE(
+        SaveSnapshot(TestImage(8, 8), (Dir.Path / "file" / "x.img").string(), Format, Error))
         << Format;
     EXPECT_FALSE(Error.empty()) << Format;
   }
@@ -305,7 +318,8 @@ TEST(Snapshot, CaptureHasTheWindowSize) {
 void WhenDialogShows(std::function<void(TLoginForm*)> Act) {
   QTimer::singleShot(0, [Act] {
     for (QWidget* W : QApplication::topLevelWidgets())
-      if (auto* Form = qobject_cast<TLoginForm*>(W); Form && Form->isVisible()) return Act(Form);
+      if (auto* Form = qobject_cast<TLoginForm*>(W); Form && Form->isVisible())
+        return Act(Form);
     WhenDialogShows(Act);
   });
 }
@@ -341,7 +355,7 @@ TEST(LoginForm, CancelLeavesTheTextsAlone) {
   EXPECT_EQ(Password, "secret");
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
   QApplication App(argc, argv);

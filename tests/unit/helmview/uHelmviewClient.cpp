@@ -10,30 +10,36 @@
 
 THelmviewClient::~THelmviewClient() {
   uint32_t Code = 0;
-  if (FInfo.hProcess && GetExitCodeProcess(FInfo.hProcess, Code) && Code == STILL_ACTIVE && FCEFWin) {
+  if (FInfo.hProcess && GetExitCodeProcess(FInfo.hProcess, Code) && Code == STILL_ACTIVE &&
+      FCEFWin) {
     Send("EXIT");
     WaitForExit(Code, 15000);
   }
   CloseProcessHandles(FInfo);
-  if (FWin) DestroyWindow(FWin);
+  if (FWin)
+    DestroyWindow(FWin);
 }
 
 bool THelmviewClient::WaitMessages(int TimeoutMs, const std::function<bool()>& Done) {
   const auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
   while (!Done()) {
-    const auto Left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(End - std::chrono::steady_clock::now());
-    if (Left.count() <= 0) return false;
-    if (!WaitMessage(int(std::min<long long>(Left.count(), 50)))) continue;
+    const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        End - std::chrono::steady_clock::now());
+    if (Left.count() <= 0)
+      return false;
+    if (!WaitMessage(int(std::min<long long>(Left.count(), 50))))
+      continue;
     TMsg Msg;
-    while (PeekMessage(Msg)) DispatchMessage(Msg);
+    while (PeekMessage(Msg))
+      DispatchMessage(Msg);
   }
   return true;
 }
 
 bool THelmviewClient::Start(const std::string& Program, int TimeoutMs) {
   FWin = CreateMessageWindow([this](HWND, uint32_t Msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
-    if (Msg != WM_CEF_EXCHANGE) return 0;
+    if (Msg != WM_CEF_EXCHANGE)
+      return 0;
     if (wParam == 0) {
       FCEFWin = HWND(lParam);
       FCmdFile = CommandFileName(TempFolder(), FCEFWin);
@@ -91,17 +97,21 @@ bool THelmviewClient::WaitFor(const std::string& Expected, int TimeoutMs) {
   const auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
   std::string Answer;
   while (true) {
-    const auto Left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(End - std::chrono::steady_clock::now());
-    if (Left.count() <= 0 || !NextAnswer(Answer, int(Left.count()))) return false;
-    if (Answer == Expected) return true;
+    const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        End - std::chrono::steady_clock::now());
+    if (Left.count() <= 0 || !NextAnswer(Answer, int(Left.count())))
+      return false;
+    if (Answer == Expected)
+      return true;
   }
 }
 
 std::string THelmviewClient::Ask(const std::string& Command, int TimeoutMs) {
-  if (!Send(Command)) return "<no answer: " + FLastError + ">";
+  if (!Send(Command))
+    return "<no answer: " + FLastError + ">";
   std::string Answer;
-  if (!NextAnswer(Answer, TimeoutMs)) return "<no answer: " + FLastError + ">";
+  if (!NextAnswer(Answer, TimeoutMs))
+    return "<no answer: " + FLastError + ">";
   return Answer;
 }
 
