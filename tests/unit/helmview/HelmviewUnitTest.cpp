@@ -227,7 +227,7 @@ TEST(Snapshot, WritersProduceTheirRealFormats) {
       {sfBmp, "a.bmp", "BM", 0},
       {sfJpeg, "a.jpg", "\xFF\xD8\xFF", 40}, // block edges blur a little even at quality 100
       {sfPng, "a.png", "\x89PNG", 0},
-      {sfGif, "a.gif", "GIF8", 0},
+      {sfGif, "a.gif", "GIF8", 8},                // the palette keeps 5 bits per channel
       {TSnapshotFormat(7), "seven.png", "BM", 0}, // any other format is a BMP, name or not
   };
   for (const auto& C : Cases) {
