@@ -85,6 +85,18 @@ bool TEndpointVolume::Open(int TimeoutMs) {
     pa_context_disconnect(FContext);
     return false;
   }
+  if (!ReadSink())
+    return false;
+  FFresh = true;
+  return true;
+}
+
+// The state Open has just read serves the first request; every later one reads anew.
+bool TEndpointVolume::CurrentSink() {
+  if (FFresh) {
+    FFresh = false;
+    return true;
+  }
   return ReadSink();
 }
 
@@ -119,7 +131,7 @@ static void SuccessCallback(pa_context*, int Success, void* Data) {
 
 bool TEndpointVolume::GetVolume(float& Scalar) {
   Scalar = 0.0f;
-  if (!ReadSink())
+  if (!CurrentSink())
     return false;
   const pa_volume_t Max = pa_cvolume_max(&FVolume);
   Scalar = Max >= PA_VOLUME_NORM ? 1.0f : float(double(Max) / PA_VOLUME_NORM);
@@ -127,7 +139,7 @@ bool TEndpointVolume::GetVolume(float& Scalar) {
 }
 
 bool TEndpointVolume::SetVolume(float Scalar) {
-  if (!ReadSink())
+  if (!CurrentSink())
     return false;
   const double Clamped = std::clamp(double(Scalar), 0.0, 1.0);
   return WriteVolume(pa_volume_t(std::lround(Clamped * PA_VOLUME_NORM)));
@@ -150,7 +162,7 @@ bool TEndpointVolume::WriteVolume(pa_volume_t Loudest) {
 
 bool TEndpointVolume::GetMute(bool& Muted) {
   Muted = false;
-  if (!ReadSink())
+  if (!CurrentSink())
     return false;
   Muted = FMuted;
   return true;
@@ -196,7 +208,7 @@ pa_volume_t TEndpointVolume::StepVolume(pa_volume_t Current, uint32_t Steps, boo
 }
 
 bool TEndpointVolume::Step(bool Up) {
-  if (!ReadSink())
+  if (!CurrentSink())
     return false;
   const pa_volume_t Loudest = pa_cvolume_max(&FVolume);
   const pa_volume_t Next = StepVolume(Loudest, StepCount(), Up);

@@ -56,6 +56,7 @@ private:
   bool WaitFor(const std::function<bool()>& Done);
   bool WaitOperation(pa_operation* Operation, const char* What);
   bool ReadSink();
+  bool CurrentSink();
   bool WriteVolume(pa_volume_t Loudest);
   bool Step(bool Up);
   bool Fail(const std::string& Reason);
@@ -69,6 +70,7 @@ private:
   bool FMuted = false;
   uint32_t FDeviceSteps = 0;
   bool FFound = false;
+  bool FFresh = false;
   bool FSucceeded = false;
   std::string FLastError;
 };
