@@ -135,7 +135,7 @@ void TThreadQueue::ReadSockets() {
       continue;
     for (;;) {
       TWireMessage Wire;
-      ssize_t Count = recv(Window->Socket, &Wire, sizeof Wire, MSG_DONTWAIT);
+      ssize_t Count = recv(Window->Socket, &Wire, sizeof Wire, MSG_DONTWAIT | MSG_TRUNC);
       if (Count < 0 && errno == EINTR)
         continue;
       if (Count < 0)

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <string>
 #include <thread>
@@ -269,5 +272,44 @@ TEST(Messages, WaitMessageEndsOnArrivalOrTimeout) {
   EXPECT_TRUE(WaitMessage(0)) << "a waiting message is not consumed by waiting";
   DrainQueue();
   EXPECT_FALSE(WaitMessage(0));
+  DestroyWindow(Wnd);
+}
+
+TEST(Messages, MalformedDatagramsAreDropped) {
+  TRecorder Own;
+  HWND Wnd = Own.Create();
+  std::string Error;
+  char Name[40];
+  snprintf(Name, sizeof Name, "/kvwnd-%016llX", static_cast<unsigned long long>(Wnd));
+  sockaddr_un Address{};
+  Address.sun_family = AF_UNIX;
+  std::string Path = PrivateRuntimeFolder(Error) + Name;
+  ASSERT_LT(Path.size(), sizeof Address.sun_path);
+  memcpy(Address.sun_path, Path.c_str(), Path.size());
+  int Socket = socket(AF_UNIX, SOCK_DGRAM, 0);
+  ASSERT_GE(Socket, 0);
+  ASSERT_EQ(connect(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof Address), 0);
+  struct {
+    uint64_t Wnd;
+    uint32_t Message, Reserved;
+    uint64_t WParam;
+    int64_t LParam;
+    char Extra[8];
+  } Wire{Wnd, WM_APP + 1, 0, 1, 2, {}};
+  send(Socket, &Wire, 31, 0);          // short
+  send(Socket, &Wire, sizeof Wire, 0); // long
+  Wire.Wnd = Wnd + 1;
+  send(Socket, &Wire, 32, 0); // for another window
+  Wire.Wnd = Wnd;
+  Wire.Message = WM_APP + 2;
+  send(Socket, &Wire, 32, 0); // the one good message
+  close(Socket);
+  ASSERT_TRUE(PumpUntil([&] { return !Own.Seen.empty(); }));
+  TMsg Msg;
+  EXPECT_FALSE(PeekMessage(Msg));
+  ASSERT_EQ(Own.Seen.size(), 1u);
+  EXPECT_EQ(Own.Seen[0].message, WM_APP + 2u);
+  EXPECT_EQ(Own.Seen[0].wParam, 1u);
+  EXPECT_EQ(Own.Seen[0].lParam, 2);
   DestroyWindow(Wnd);
 }
