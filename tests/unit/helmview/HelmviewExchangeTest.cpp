@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -180,6 +181,22 @@ TEST_F(HelmviewExchange, DownloadsFollowTheNamingRules) {
   ASSERT_TRUE(Client->Send("LINKCLICK -1,/download/named,0,,0,0,"));
   ASSERT_TRUE(Client->WaitFor("Download Completed"));
   EXPECT_FALSE(fs::exists(Folder / "report(2).txt"));
+  EXPECT_EQ(Ask("DOWNLOADSTATUS"), "0");
+  // A download that takes a while reports "-1" while it runs.
+  ASSERT_TRUE(Client->Send("LINKCLICK -1,/download/slow,0,,0,0,"));
+  bool SawRunning = false;
+  for (int I = 0; I < 200 && !SawRunning; ++I) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(Client->Send("DOWNLOADSTATUS"));
+    std::string Answer;
+    // Notices and the link's ready answer may come in between.
+    while (Client->NextAnswer(Answer) && Answer != "0" && Answer != "-1") {
+    }
+    SawRunning = Answer == "-1";
+  }
+  EXPECT_TRUE(SawRunning);
+  ASSERT_TRUE(Client->WaitFor("Download Completed", 30000));
+  EXPECT_EQ(fs::file_size(Folder / "slow.bin"), 262144u);
   EXPECT_EQ(Ask("DOWNLOADSTATUS"), "0");
 }
 
