@@ -3,10 +3,13 @@
 #include "CoreApi.h"
 #include "uCEFGlobal.h"
 #include "uExchange.h"
+#include "uFixtureServer.h"
 #include "uIniFile.h"
+#include "uLogin.h"
 #include "uMainBrowser.h"
 #include "uQtMessageBridge.h"
 #include "uSimpleCrypt.h"
+#include "ui_uLogin.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -14,6 +17,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QWebEngineProfile>
 #include <gtest/gtest.h>
 
@@ -113,6 +117,37 @@ TEST_F(HelmviewForm, LockedWindowMinimisesInsteadOfClosing) {
   ASSERT_TRUE(QTest::qWaitFor([] { return !Form->isVisible(); }, 5000));
   ASSERT_TRUE(PostMessage(Form->Handle(), WM_SHOWWINDOW, 1, 0));
   ASSERT_TRUE(QTest::qWaitFor([] { return Form->isVisible(); }, 5000));
+}
+
+// Acts on the logon dialog once it is up (it runs its own loop inside the engine's request).
+void WhenLoginShows(std::function<void(TLoginForm*)> Act) {
+  QTimer::singleShot(10, [Act] {
+    for (QWidget* W : QApplication::topLevelWidgets())
+      if (auto* Login = qobject_cast<TLoginForm*>(W); Login && Login->isVisible())
+        return Act(Login);
+    WhenLoginShows(Act);
+  });
+}
+
+TEST_F(HelmviewForm, LogonThroughTheDialog) {
+  TFixtureServer Server;
+  ASSERT_TRUE(Server.Start()) << Server.LastError();
+  // Credentials that do not decipher are dropped; without autologon the user is asked.
+  EXPECT_EQ(Ask("SETAUTHPARAM 0,not-a-cipher-text"), CEF_READY);
+  WhenLoginShows([](TLoginForm* Login) {
+    EXPECT_EQ(Login->ui->eUser->text(), "");
+    Login->ui->eUser->setText("kvuser");
+    Login->ui->ePassw->setText("kvpass");
+    QTest::mouseClick(Login->ui->Button1, Qt::LeftButton);
+  });
+  EXPECT_EQ(Ask("OPEN " + Server.Url("/auth/dialog")), CEF_READY);
+  EXPECT_NE(Ask("GETHTML -1").find("Welcome, kvuser"), std::string::npos);
+  // Cancel: the load ends with the server's refusal (another origin: nothing cached there).
+  WhenLoginShows([](TLoginForm* Login) { QTest::mouseClick(Login->ui->Button2, Qt::LeftButton); });
+  EXPECT_EQ(Ask("OPEN http://localhost:" + std::to_string(Server.Port()) + "/auth/cancel"),
+            CEF_READY);
+  const std::string Html = Ask("GETHTML -1");
+  EXPECT_NE(Html.find("Denied"), std::string::npos) << Html;
 }
 
 // Last: the form closes for good.
