@@ -21,6 +21,11 @@ constexpr uint32_t WM_QUIT = 0x0012;
 // Posted by ShowWindowAsync: wParam 1 shows the window, 0 hides it. The window's owner
 // applies it to whatever it displays (Helmview's main form).
 constexpr uint32_t WM_SHOWWINDOW = 0x0018;
+// A button press: wParam is the button's identifier (IDOK, IDCANCEL). Another program of
+// the same user may post it to press a window's button (Helmview's Done, its logon dialog).
+constexpr uint32_t WM_COMMAND = 0x0111;
+constexpr WPARAM IDOK = 1;
+constexpr WPARAM IDCANCEL = 2;
 constexpr uint32_t WM_SYSCOMMAND = 0x0112;
 constexpr uint32_t WM_USER = 0x0400;
 constexpr uint32_t WM_APP = 0x8000;

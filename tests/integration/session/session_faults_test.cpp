@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <thread>
 
@@ -60,6 +62,43 @@ TEST(SessionFaults, KilledDuringACommandFailsItAndEveryLaterOne) {
     EXPECT_FALSE(Result) << Name;
     EXPECT_EQ(Session.LastError(), "CEF is not running") << Name;
   }
+}
+
+TEST(SessionFaults, WaitForDoneEndsWhenDoneIsPressed) {
+  TCEFObject Session(HelmviewFolder());
+  ASSERT_TRUE(Session.WaitForReady()) << Session.LastError();
+  ASSERT_TRUE(Session.Open("about:blank")) << Session.LastError();
+  int Count = -1;
+  ASSERT_TRUE(Session.GetFrameCount(Count));
+  std::string WhileWaiting;
+  // Once the wait has begun, the user browses a while, then presses Done (a button press
+  // posted to Helmview's window, as another program of the user may do).
+  Session.OnLock = [&](TCEFObject* Sender) {
+    if (!WhileWaiting.empty())
+      return;
+    PauseWithMessages(500);
+    WhileWaiting = Sender->Response();
+    PostMessage(Sender->CEFWin(), WM_COMMAND, IDOK, 0);
+  };
+  // The wait has no limit of its own: a Done that is never seen ends Helmview instead.
+  const uint32_t Pid = Session.ProcessId();
+  std::atomic<bool> Finished{false};
+  std::thread Watchdog([&] {
+    for (int i = 0; i < 150 && !Finished; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!Finished)
+      kill(static_cast<pid_t>(Pid), SIGKILL);
+  });
+  bool Done = Session.WaitForDone();
+  Finished = true;
+  Watchdog.join();
+  Session.OnLock = nullptr;
+  ASSERT_TRUE(Done) << Session.LastError();
+  EXPECT_EQ(WhileWaiting, "0") << "an answer came before Done";
+  EXPECT_EQ(Session.Response(), CEF_READY);
+  // Commands are answered again.
+  ASSERT_TRUE(Session.GetFrameCount(Count)) << Session.LastError();
+  EXPECT_EQ(Count, 0);
 }
 
 TEST(SessionFaults, LockedWindowSurvivesTheUsersClose) {
