@@ -15,8 +15,10 @@
 #include "uScreenCapture.h"
 #include "ui_uMainBrowser.h"
 
+#include <QApplication>
 #include <QAuthenticator>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
@@ -328,6 +330,18 @@ LRESULT TMainBrowser::WndProc(uint32_t Msg, WPARAM wParam, LPARAM) {
       showMinimized();
     } else if (wParam == SC_CLOSE) {
       close();
+    }
+    return 0;
+  case WM_COMMAND:
+    // A button pressed by another program of this user: OK and Cancel answer the logon dialog
+    // while it is up; otherwise OK presses Done while the user is asked for it.
+    if (auto* Dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      if (wParam == IDOK)
+        Dialog->accept();
+      else if (wParam == IDCANCEL)
+        Dialog->reject();
+    } else if (wParam == IDOK && FInWaitForDone) {
+      bDoneClick();
     }
     return 0;
   case WM_CLOSE:
