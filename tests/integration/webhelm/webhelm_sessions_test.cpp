@@ -1,0 +1,122 @@
+// How the browser actions of a task share one Helmview, and what happens when there is none or
+// it dies, through kvhost tasks on the fixture site.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "uFixtureServer.h"
+#include "uTaskRunKit.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class WebhelmSessions : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    Server = new TFixtureServer;
+    ASSERT_TRUE(Server->Start()) << Server->LastError();
+  }
+  static void TearDownTestSuite() {
+    delete Server;
+    Server = nullptr;
+  }
+  static TFixtureServer* Server;
+  TScratchFolder Folder;
+};
+TFixtureServer* WebhelmSessions::Server = nullptr;
+
+bool Has(const std::string& Text, const std::string& Part) {
+  return Text.find(Part) != std::string::npos;
+}
+
+TEST_F(WebhelmSessions, StepsShareOneBrowserUntilKeepIsOff) {
+  const std::string Task = Folder.File("share.task");
+  WriteTask(Task, {{"A_CEF_PAGEINFO", {"address=" + Server->Url("/page/first")}},
+                   // No address: the page the previous step left; keep absent means keep.
+                   {"A_CEF_PAGEINFO", {"gettext=1", "textvar=Second"}},
+                   {"A_CEF_PAGEINFO", {"gettext=1", "textvar=Third", "keep=0"}},
+                   // A new Helmview starts on its blank page.
+                   {"A_CEF_PAGEINFO", {"gethtml=1", "htmlvar=Fourth", "keep=1"}}});
+  TKvhostRun Run;
+  ASSERT_TRUE(Run.Start({"run", Task}));
+  ASSERT_EQ(Run.Wait(60000), 0) << Run.Output();
+  auto Vars = PrintedVariables(Run.Output());
+  EXPECT_TRUE(Has(Vars["Second"], "first")) << Vars["Second"];
+  EXPECT_TRUE(Has(Vars["Third"], "first")) << Vars["Third"];
+  EXPECT_FALSE(Has(Vars["Fourth"], "first")) << Vars["Fourth"];
+  EXPECT_TRUE(Has(Vars["Fourth"], "<body></body>")) << Vars["Fourth"];
+  // One Helmview for the first three steps, one for the last; the job's end closed it.
+  EXPECT_EQ(Run.Helmviews().size(), 2u);
+  EXPECT_TRUE(WaitForProcessesGone(Run.Helmviews(), 15000));
+}
+
+TEST_F(WebhelmSessions, JobEndWaitsForDownloadsThenClosesTheBrowser) {
+  const std::string Task = Folder.File("download.task");
+  const std::string Downloads = Folder.File("downloads");
+  WriteTask(Task, {{"A_CEF_PAGEINFO",
+                    {"address=" + Server->Url("/download/slow?seconds=2"), "autodownload=1",
+                     "downloadfolder={folder}", "overwrite=1", "keep=1"}}});
+  TKvhostRun Run;
+  ASSERT_TRUE(Run.Start({"run", Task, "--var", "folder=" + Downloads}));
+  ASSERT_EQ(Run.Wait(60000), 0) << Run.Output();
+  EXPECT_EQ(fs::file_size(Downloads + "/slow.bin"), 262144u);
+  EXPECT_EQ(Run.Helmviews().size(), 1u);
+  EXPECT_TRUE(WaitForProcessesGone(Run.Helmviews(), 15000));
+}
+
+TEST_F(WebhelmSessions, MissingHelmviewFailsWithCodeOneAndThreeErrorLines) {
+  // kvhost looks for Helmview in its own folder: a folder holding only kvhost and the plug-in.
+  const std::string Bin = Folder.File("bin");
+  fs::create_directory(Bin);
+  fs::copy_file(KvhostProgram(), Bin + "/kvhost");
+  fs::copy_file(BinFolder() + "/Webhelm.kvx", Bin + "/Webhelm.kvx");
+  fs::permissions(Bin + "/kvhost", fs::perms::owner_all);
+  const std::string Task = Folder.File("missing.task");
+  WriteTask(Task, {{"A_CEF_PAGEINFO", {"address=" + Server->Url("/page/x")}}});
+  TKvhostRun Run;
+  ASSERT_TRUE(Run.Start({"run", Task}, Bin + "/kvhost"));
+  EXPECT_EQ(Run.Wait(60000), 1);
+  const std::string Output = Run.Output();
+  EXPECT_TRUE(Has(Output, ErrorLine("Can not create CEF object with message: CEF "
+                                    "Initialization failed!")))
+      << Output;
+  EXPECT_TRUE(Has(Output, ErrorLine("CEF is not running"))) << Output;
+  EXPECT_TRUE(Has(Output, ErrorLine("No such file or directory"))) << Output;
+}
+
+TEST_F(WebhelmSessions, DeadHelmviewFailsEveryStepUntilTheSessionIsClosed) {
+  const std::string Task = Folder.File("dies.task");
+  const std::string Page = Server->Url("/page/alive");
+  WriteTask(Task, {{"A_CEF_PAGEINFO", {"address=" + Page}},
+                   // Waits until Helmview is killed below.
+                   {"A_CEF_WAITFORDONE", {}},
+                   {"A_CEF_PAGEINFO", {"address=" + Page, "gettext=1", "textvar=Dead"}},
+                   {"A_CEF_PAGEINFO", {"address=" + Page, "keep=0"}},
+                   {"A_CEF_PAGEINFO",
+                    {"address=" + Server->Url("/page/again"), "gettext=1", "textvar=Again"}}});
+  TKvhostRun Run;
+  ASSERT_TRUE(Run.Start({"run", Task, "--continue"}));
+  ASSERT_TRUE(Run.WaitForOutput("CEF Wait for Done", 60000)) << Run.Output();
+  std::vector<pid_t> Helmviews;
+  for (int I = 0; I < 100 && Helmviews.empty(); ++I) {
+    Helmviews = Run.TaggedProcesses();
+    if (Helmviews.empty())
+      usleep(50000);
+  }
+  ASSERT_FALSE(Helmviews.empty());
+  for (pid_t Pid : Helmviews)
+    kill(Pid, SIGKILL);
+  EXPECT_EQ(Run.Wait(120000), 1);
+  const std::string Output = Run.Output();
+  EXPECT_TRUE(Has(Output, ErrorLine("An error has occurred: CEF is not running"))) << Output;
+  EXPECT_TRUE(
+      Has(Output, ErrorLine("Can not open URL \"" + Page + "\" with message: CEF is not running")))
+      << Output;
+  auto Vars = PrintedVariables(Output);
+  EXPECT_EQ(Vars.count("Dead"), 0u);
+  EXPECT_TRUE(Has(Vars["Again"], "again")) << Output;
+}
+
+} // namespace
