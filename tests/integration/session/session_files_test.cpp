@@ -220,7 +220,9 @@ TEST_F(FilesTest, BasicAuthenticationThroughTheDialog) {
       ++Presses;
     }
   };
-  bool Opened = Session->Open(Server->Url("/auth/dialog"));
+  // Another origin than the autologon's, whose accepted logon the engine keeps.
+  bool Opened =
+      Session->Open("http://localhost:" + std::to_string(Server->Port()) + "/auth/dialog");
   Session->OnLock = nullptr;
   ASSERT_TRUE(Opened) << Session->LastError();
   EXPECT_EQ(Presses, 2);
