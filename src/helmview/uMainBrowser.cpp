@@ -403,7 +403,10 @@ void TMainBrowser::RunPageScript(const std::string& Word, const std::string& Par
   } else if (!FPage || FClosing) {
     PostErrorAnswer("Browser is not ready");
   } else {
-    FPage->runJavaScript(Q(Script));
+    FPage->runJavaScript(CapturingScript(Q(Script)), [this](const QVariant& Value) {
+      for (const auto& [Text, Tag] : CapturedResults(Value))
+        WebhelmScriptResult(Tag, Text);
+    });
   }
 }
 

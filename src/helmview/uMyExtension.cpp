@@ -14,7 +14,7 @@ constexpr const char* BridgeStub = R"JS(
 (function () {
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, 'myextension')) return;
-  var Channel = QWebChannel, target = null, frames = null, pending = [];
+  var Channel = QWebChannel, target = null, frames = null, pending = [], captured = null;
   function deliver(call) {
     if (call[0] === 'r') target.sendresulttobrowser(call[1], call[2]);
     else frames.frameloaded();
@@ -25,9 +25,27 @@ constexpr const char* BridgeStub = R"JS(
   Object.defineProperty(window, 'myextension', {
     value: Object.freeze({
       sendresulttobrowser: function (msgtext, msgname) {
-        enqueue(['r', String(msgtext), String(msgname)]);
+        if (captured) captured.push([String(msgtext), String(msgname)]);
+        else enqueue(['r', String(msgtext), String(msgname)]);
       }
     }),
+    writable: false, configurable: false, enumerable: false
+  });
+  // Runs a command's script and hands back, as its value, the results it sent while running;
+  // when it throws, those results still travel the usual way.
+  Object.defineProperty(window, '__helmviewcapture', {
+    value: function (script) {
+      var outer = captured, list = [], done = false;
+      captured = list;
+      try {
+        script();
+        done = true;
+        return list;
+      } finally {
+        captured = outer;
+        if (!done) list.forEach(function (c) { enqueue(['r', c[0], c[1]]); });
+      }
+    },
     writable: false, configurable: false, enumerable: false
   });
   if (window === window.top) {
@@ -55,6 +73,23 @@ void TMyExtension::sendresulttobrowser(const QString& msgtext, const QString& ms
 
 void TFrameLoadWatch::frameloaded() {
   emit FrameLoaded();
+}
+
+QString CapturingScript(const QString& Script) {
+  // On the first line, so that line numbers in error messages stay those of Script.
+  return QStringLiteral("(typeof __helmviewcapture === 'function' ? __helmviewcapture : "
+                        "function (s) { s(); return null; })(function () {") +
+         Script + QStringLiteral("\n});");
+}
+
+QList<QPair<QString, QString>> CapturedResults(const QVariant& Value) {
+  QList<QPair<QString, QString>> Results;
+  for (const QVariant& Item : Value.toList()) {
+    const QVariantList Call = Item.toList();
+    if (Call.size() == 2)
+      Results.append({Call[0].toString(), Call[1].toString()});
+  }
+  return Results;
 }
 
 bool InstallScriptBridge(QWebEnginePage* Page, TMyExtension* Extension, TFrameLoadWatch* Watch) {

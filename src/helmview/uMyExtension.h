@@ -2,8 +2,11 @@
 // The script interface offered to every page: window.myextension.sendresulttobrowser(msgtext,
 // msgname), callable at any time from the moment the document exists. Calls are queued in the
 // page until the web channel is up and then delivered in order.
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
+#include <QVariant>
 
 class QWebEnginePage;
 
@@ -29,6 +32,11 @@ public slots:
 signals:
   void FrameLoaded();
 };
+
+// Script wrapped so that the results it sends with myextension while it runs come back as its
+// value (a list of [msgtext, msgname]), the short way; CapturedResults reads that value.
+QString CapturingScript(const QString& Script);
+QList<QPair<QString, QString>> CapturedResults(const QVariant& Value);
 
 // Installs the web channel with both objects and the script that defines myextension at
 // document creation in every frame of Page. False when Qt's channel script cannot be read.
