@@ -273,6 +273,34 @@ TEST_F(Kvhost, SeveralTasksRunAtOnceEachWithItsOwnValues) {
   EXPECT_EQ(R.Err, "");
 }
 
+TEST_F(Kvhost, PluginsReachTheHostWindowAndOwnWindowsOfTheirOwn) {
+  const std::string Task = WriteTask("w.task", R"({"steps": [
+    {"plugin": "KvTestPlugin.kvx", "action": "A_TEST_WINDOW"}]})")
+                               .string();
+  const std::string Host = KVHOST;
+  const std::string Folder = Host.substr(0, Host.rfind('/') + 1);
+  for (const char* Scale : {"150", "300"}) {
+    const TResult R = Run("run " + Task + " --scale " + Scale);
+    EXPECT_EQ(R.ExitCode, 0) << R.Out << R.Err;
+    EXPECT_TRUE(Has(R.Out, "[info] host folder " + Folder + "\n")) << R.Out;
+    EXPECT_TRUE(Has(R.Out, std::string("[info] scale ") +
+                               (std::string(Scale) == "150" ? "150" : "100") + "\n"))
+        << R.Out;
+    EXPECT_TRUE(Has(R.Out, "[info] window message 7\n")) << R.Out;
+  }
+}
+
+TEST_F(Kvhost, TwoPluginsKeepTheirOwnComponents) {
+  const std::string Task = WriteTask("two.task", R"({"steps": [
+    {"plugin": "KvTestPlugin.kvx", "action": "A_TEST_SET", "params": ["name=a", "value=1"]},
+    {"plugin": "KvTestPlugin2.kvx", "action": "A_TEST_SET", "params": ["name=b", "value=2"]}]})")
+                               .string();
+  const TResult R = Run("run " + Task);
+  EXPECT_EQ(R.ExitCode, 0) << R.Out << R.Err;
+  EXPECT_TRUE(Has(R.Out, "Variables of two.task:\na=1\nb=2\n")) << R.Out;
+  EXPECT_EQ(R.Err, "");
+}
+
 TEST_F(Kvhost, ListsActionsAndShowsAbout) {
   TResult R = Run("actions KvTestPlugin.kvx");
   EXPECT_EQ(R.ExitCode, 0) << R.Err;

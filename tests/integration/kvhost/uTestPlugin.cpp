@@ -3,6 +3,9 @@
 #include <stdexcept>
 
 #include "AFPlugin.h"
+#include "CoreApi.h"
+#include "uMessages.h"
+#include "uWideText.h"
 
 namespace {
 
@@ -70,6 +73,13 @@ public:
       throw std::runtime_error("the handler threw");
     };
 
+    // What Webhelm relies on: host queries answered, and windows of its own whose messages
+    // arrive on the task's thread.
+    TAction& Host = Plugin.Actions.Add();
+    Host.SetName("Test Host Window");
+    Host.SetActionID("A_TEST_WINDOW");
+    Host.OnExecAction = [](TAction&, TAFActionParams&) { return ExecWindow(); };
+
     TEvent& Trigger = Plugin.Events.Add();
     Trigger.SetName("Test Trigger");
     Trigger.SetEventID("e_test_trigger");
@@ -77,6 +87,32 @@ public:
   }
 
 private:
+  static bool ExecWindow() {
+    const HWND HostWindow = PluginInstance()->AppInfo().WHandle;
+    const auto* Folder =
+        reinterpret_cast<const char16_t*>(SendMessage(HostWindow, KV_HOSTQUERY, hqHostFolder, 0));
+    LogInfo(itInfo, "host folder " + Utf8FromWidePtr(Folder));
+    LogInfo(itInfo, "scale " + std::to_string(PluginDefaultScale()));
+    int Received = 0;
+    const HWND Own = CreateMessageWindow([&](HWND, uint32_t Msg, WPARAM wParam, LPARAM) {
+      if (Msg == WM_USER)
+        Received = static_cast<int>(wParam);
+      return LRESULT(0);
+    });
+    if (!Own || Own == HostWindow) {
+      ReportError(0, 3, "no window of its own");
+      return false;
+    }
+    PostMessage(Own, WM_USER, 7, 0);
+    for (int Wait = 0; Wait < 50 && Received == 0; ++Wait) {
+      WaitForMessages(20);
+      ProcessMessages();
+    }
+    DestroyWindow(Own);
+    LogInfo(itInfo, "window message " + std::to_string(Received));
+    return Received == 7;
+  }
+
   static bool ExecSet(TAFActionParams& Params) {
     const TParamList List(Params);
     const std::string Value = ExpandVariables(List.Values("value"));
