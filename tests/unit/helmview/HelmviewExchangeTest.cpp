@@ -131,6 +131,20 @@ TEST_F(HelmviewExchange, OpenAnswersReadyAndScriptsAnswer) {
   EXPECT_TRUE(Contains(Ask("GETFORMS -1"), "0|main|0|user|INPUT|text|" + Value + "\r\n\f\r\n"));
 }
 
+// The page's own scripts reach myextension too, even inline ones that run before the channel is
+// up; their calls are delivered once it is.
+TEST_F(HelmviewExchange, PageScriptsCanAnswer) {
+  ASSERT_TRUE(Client->Send("OPEN data:text/html,<p>x</p><script>"
+                           "myextension.sendresulttobrowser('early', 'framecount');"
+                           "setTimeout(function () { myextension.sendresulttobrowser("
+                           "'late\\r', 'gettext'); }, 50);</script>"));
+  EXPECT_TRUE(Client->WaitFor("early"));
+  EXPECT_TRUE(Client->WaitFor("late\r\n")); // a GETTEXT result: line breaks normalised
+  // The page cannot replace the interface.
+  Load("OPEN data:text/html,<script>window.myextension = null;</script>");
+  EXPECT_EQ(Ask("FRAMECOUNT"), "0");
+}
+
 TEST_F(HelmviewExchange, LinkClickedInsideAFrameEndsWithReady) {
   Load("OPEN " + Url("/frames.html"));
   EXPECT_EQ(Ask("FRAMECOUNT"), "2");
