@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -412,6 +413,50 @@ TEST_F(PagesTest, ThrowingPageScriptTimesOutWithTheConsoleLines) {
   int Count = -1;
   ASSERT_TRUE(Session->GetFrameCount(Count)) << Session->LastError();
   EXPECT_EQ(Count, 0);
+}
+
+TEST_F(PagesTest, CommandTextsKeepEveryItemWhole) {
+  OpenPage("/forms.html");
+  std::string Out;
+  bool Status = false;
+  int Count = 0;
+  struct TCase {
+    std::function<void()> Call;
+    std::string Command;
+  } Cases[] = {
+      {[&] { Session->GetHTML(3, Out); }, "GETHTML 3"},
+      {[&] { Session->GetSelectOptions(-1, "my form", "a,b", Out); },
+       "SELECTOPT -1,\"my form\",\"a,b\""},
+      {[&] {
+         Session->SetFormElement(-1, "main", "dup", 1, fftMemo, CommaTextJoin({"a", "b c"}));
+       },
+       "SETFORMELEMENT -1,main,dup,1,1,\"a,\"\"b c\"\"\""},
+      {[&] { Session->SubmitForm(0, "no such", false); }, "SUBMITFORM 0,\"no such\""},
+      {[&] { Session->ButtonClick(-1, "", "g h", false); }, "BUTTONCLICK -1,,\"g h\""},
+      {[&] { Session->LinkClick(-1, "", true, "zz\"z", false, true, false); },
+       "LINKCLICK -1,,-1,\"zz\"\"z\",0,-1,"},
+      {[&] { Session->Snapshot("", SNAPSHOT_PNG, true, false); }, "SNAPSHOT ,2,1,0"},
+      {[&] { Session->SetDownloadDefs("/tmp/a b", true); }, "DOWNLOADDEFS \"/tmp/a b\",1"},
+      {[&] { Session->SetDownloadDefs("", false); }, "DOWNLOADDEFS ,0"},
+      {[&] { Session->DownloadStatus(Status); }, "DOWNLOADSTATUS"},
+      {[&] { Session->GetFrameCount(Count); }, "FRAMECOUNT"},
+      {[&] { Session->CEFLock(false); }, "WINDOWLOCK 0"},
+      {[&] { Session->CEFLock(true); }, "WINDOWLOCK 1"},
+  };
+  const std::string CmdFile = CommandFileName(TempFolder(), Session->CEFWin());
+  for (const auto& C : Cases) {
+    C.Call();
+    std::string Sent, Error;
+    ASSERT_TRUE(DecryptFromFile(CmdFile, Sent, Error)) << Error;
+    EXPECT_EQ(Sent, C.Command);
+  }
+  // Blanks inside an address survive as they are.
+  const std::string Spaced = Url("/page/two words");
+  ASSERT_TRUE(Session->Open(Spaced)) << Session->LastError();
+  std::string Sent, Error;
+  ASSERT_TRUE(DecryptFromFile(CmdFile, Sent, Error)) << Error;
+  EXPECT_EQ(Sent, "OPEN " + Spaced);
+  EXPECT_NE(Html().find("<h1 id=\"name\">two words</h1>"), std::string::npos) << Html();
 }
 
 TEST_F(PagesTest, UnreadableCommandFileGivesTheEmptyCommandAnswer) {
