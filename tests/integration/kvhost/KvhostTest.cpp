@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -299,6 +300,34 @@ TEST_F(Kvhost, TwoPluginsKeepTheirOwnComponents) {
   EXPECT_EQ(R.ExitCode, 0) << R.Out << R.Err;
   EXPECT_TRUE(Has(R.Out, "Variables of two.task:\na=1\nb=2\n")) << R.Out;
   EXPECT_EQ(R.Err, "");
+}
+
+TEST_F(Kvhost, CtrlCEndsTheTaskAfterTheRunningStepWithJobStop) {
+  const std::string Task = WriteTask("slow.task", R"({"steps": [
+    {"plugin": "KvTestPlugin.kvx", "action": "A_TEST_SLOW", "params": ["ms=1500"]},
+    {"plugin": "KvTestPlugin.kvx", "action": "A_TEST_SLOW", "params": ["ms=0"]}]})")
+                               .string();
+  const fs::path Out = Folder / "out.txt";
+  const pid_t Pid = fork();
+  ASSERT_GE(Pid, 0);
+  if (Pid == 0) {
+    const std::string Command =
+        std::string("exec ") + KVHOST + " run " + Task + " >" + Out.string();
+    execl("/bin/sh", "sh", "-c", Command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Interrupt once the first step is under way.
+  for (int Wait = 0; Wait < 200 && !Has(ReadFile(Out), "slow step started"); ++Wait)
+    usleep(20000);
+  kill(Pid, SIGINT);
+  int Status = 0;
+  ASSERT_EQ(waitpid(Pid, &Status, 0), Pid);
+  const std::string Text = ReadFile(Out);
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 1) << Text;
+  EXPECT_TRUE(Has(Text, "Step 1/2: OK in ")) << Text;
+  EXPECT_TRUE(Has(Text, "Interrupted: the remaining steps were not run\n")) << Text;
+  EXPECT_FALSE(Has(Text, "Step 2/2")) << Text;
+  EXPECT_TRUE(Has(Text, "[info] slow job stop\n")) << Text;
 }
 
 TEST_F(Kvhost, ListsActionsAndShowsAbout) {

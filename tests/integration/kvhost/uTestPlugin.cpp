@@ -1,6 +1,8 @@
 // A plug-in built only for the tests: actions with and without handlers, one that fails, one
 // that throws, one that misuses host memory, and a trigger.
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "AFPlugin.h"
 #include "CoreApi.h"
@@ -79,6 +81,16 @@ public:
     Host.SetName("Test Host Window");
     Host.SetActionID("A_TEST_WINDOW");
     Host.OnExecAction = [](TAction&, TAFActionParams&) { return ExecWindow(); };
+
+    TAction& Slow = Plugin.Actions.Add();
+    Slow.SetName("Test Slow");
+    Slow.SetActionID("A_TEST_SLOW");
+    Slow.OnExecAction = [](TAction&, TAFActionParams& Params) {
+      LogInfo(itInfo, "slow step started");
+      std::this_thread::sleep_for(std::chrono::milliseconds(TParamList(Params).IntValue("ms", 0)));
+      return true;
+    };
+    Slow.OnJobStop = [](TAction&, TAFActionParams&) { LogInfo(itInfo, "slow job stop"); };
 
     TEvent& Trigger = Plugin.Events.Add();
     Trigger.SetName("Test Trigger");
