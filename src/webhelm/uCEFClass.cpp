@@ -123,7 +123,7 @@ bool TCEFObject::Exists(const TCEFObject* Session) {
   return LiveSessions.count(Session) != 0;
 }
 
-LRESULT TCEFObject::WndProc(HWND Wnd, uint32_t Msg, WPARAM wParam, LPARAM lParam) {
+LRESULT TCEFObject::WndProc(HWND, uint32_t Msg, WPARAM wParam, LPARAM lParam) {
   switch (Msg) {
   case WM_CEF_EXCHANGE:
     if (wParam == 0) {
@@ -153,7 +153,6 @@ LRESULT TCEFObject::WndProc(HWND Wnd, uint32_t Msg, WPARAM wParam, LPARAM lParam
     LaunchHelmview();
     return 0;
   default:
-    (void)Wnd;
     return 0;
   }
 }
