@@ -136,9 +136,14 @@ int TKvhostRun::Wait(int TimeoutMs) {
 
 void TKvhostRun::NoteHelmviews() {
   for (pid_t Pid : TaggedProcesses()) {
-    const std::string CommandLine = ReadWholeFile("/proc/" + std::to_string(Pid) + "/cmdline");
+    const std::string Proc = "/proc/" + std::to_string(Pid);
+    const std::string CommandLine = ReadWholeFile(Proc + "/cmdline");
     const std::string Program = CommandLine.substr(0, CommandLine.find('\0'));
-    if (fs::path(Program).filename() == "Helmview" &&
+    // Started by kvhost itself: not a process the engine forks from Helmview.
+    const std::string Stat = ReadWholeFile(Proc + "/stat");
+    const size_t Close = Stat.rfind(')');
+    const pid_t Parent = Close == std::string::npos ? 0 : std::atoi(Stat.c_str() + Close + 4);
+    if (Parent == FPid && fs::path(Program).filename() == "Helmview" &&
         std::find(FHelmviews.begin(), FHelmviews.end(), Pid) == FHelmviews.end())
       FHelmviews.push_back(Pid);
   }

@@ -44,7 +44,7 @@ public:
   // Waits for the end (at most TimeoutMs); the exit code, or -1 when it had to be ended. Notes
   // every Helmview of this run seen meanwhile.
   int Wait(int TimeoutMs);
-  // The Helmview processes (not their engine helpers) seen while waiting, in start order.
+  // The Helmview processes kvhost started, seen while waiting, in start order.
   const std::vector<pid_t>& Helmviews() const { return FHelmviews; }
   // Everything the run printed so far.
   std::string Output() const;

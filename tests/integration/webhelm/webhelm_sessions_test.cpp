@@ -57,7 +57,9 @@ TEST_F(WebhelmSessions, JobEndWaitsForDownloadsThenClosesTheBrowser) {
   const std::string Downloads = Folder.File("downloads");
   WriteTask(Task, {{"A_CEF_PAGEINFO",
                     {"address=" + Server->Url("/download/slow?seconds=2"), "autodownload=1",
-                     "downloadfolder={folder}", "overwrite=1", "keep=1"}}});
+                     "downloadfolder={folder}", "overwrite=1", "keep=1"}},
+                   // The download begins just after the load it ended: leave the page at once.
+                   {"A_CEF_PAGEINFO", {"address=" + Server->Url("/page/after")}}});
   TKvhostRun Run;
   ASSERT_TRUE(Run.Start({"run", Task, "--var", "folder=" + Downloads}));
   ASSERT_EQ(Run.Wait(60000), 0) << Run.Output();
