@@ -45,9 +45,14 @@ void QueueReady() {
   B.Notifier->setEnabled(true);
   if (!Got)
     return;
-  if (Msg.message == WM_QUIT)
-    QCoreApplication::exit(static_cast<int>(Msg.wParam));
-  else
+  if (Msg.message == WM_QUIT) {
+    // Outside any Qt loop (Qt merely processing events for a plain wait) the request stays
+    // queued for the thread's own loop.
+    if (QThread::currentThread()->loopLevel() > 0)
+      QCoreApplication::exit(static_cast<int>(Msg.wParam));
+    else
+      PostQuitMessage(static_cast<int>(Msg.wParam));
+  } else
     DispatchMessage(Msg);
 }
 

@@ -6,7 +6,7 @@
 // is installed: ProcessOneMessage lets Qt process its pending events, and waits run a Qt loop
 // that ends when the queue has work or the time is up, so windows stay alive while a caller
 // waits. A WM_QUIT that reaches Qt's loop ends it: QCoreApplication::exit with its wParam
-// (with no Qt loop running, the request has no effect).
+// (with no Qt loop running, it stays queued).
 // Since Qt's loop dispatches too, a message may already be handled by the time
 // ProcessOneMessage looks at the queue after letting Qt run; it then returns false.
 //

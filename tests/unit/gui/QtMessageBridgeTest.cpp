@@ -101,6 +101,17 @@ TEST(QtMessageBridge, ProcessOneMessageLetsQtRun) {
   EXPECT_TRUE(Ran) << "but Qt's pending events were processed";
 }
 
+TEST(QtMessageBridge, QuitRequestStaysQueuedOutsideQtLoops) {
+  PostQuitMessage(6);
+  EXPECT_FALSE(ProcessOneMessage());
+  EXPECT_FALSE(ProcessOneMessage());
+  TMsg Msg;
+  ASSERT_TRUE(PeekMessage(Msg)) << "the quit request was lost";
+  EXPECT_EQ(Msg.message, WM_QUIT);
+  EXPECT_EQ(Msg.wParam, 6u);
+  EXPECT_FALSE(PeekMessage(Msg));
+}
+
 TEST(QtMessageBridge, QuitRequestEndsQtLoop) {
   PostQuitMessage(4);
   QEventLoop Loop;
