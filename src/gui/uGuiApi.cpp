@@ -9,15 +9,15 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTextEdit>
-#include <cstdlib>
 
 #include "uQtMessageBridge.h"
 
 void EnsureApplication() {
   if (QCoreApplication::instance())
     return;
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
   // Qt keeps references to argc and argv for the application's whole life.
   static int Argc = 1;
   static char Name[] = "kvplugin";
