@@ -13,6 +13,7 @@
 #include "AFPlugin.h"
 #include "uGetMuteForm.h"
 #include "uGetVolumeForm.h"
+#include "uMessages.h"
 #include "uSetMuteForm.h"
 #include "uSetVolumeForm.h"
 #include "uWideText.h"
@@ -45,6 +46,20 @@ void KV_STDCALL FreeMemory(void** P, int32_t Size) {
 
 void KV_STDCALL InfoOut(int32_t, PWideChar) {}
 
+// The host's variable picker "chooses" PickedVariable and counts how often it was shown.
+std::u16string PickedVariable = u"{level}";
+int PickerShown = 0;
+
+LongBool KV_STDCALL SelectVar(char16_t* Buf, int32_t) {
+  ++PickerShown;
+  std::copy(PickedVariable.begin(), PickedVariable.end(), Buf);
+  Buf[PickedVariable.size()] = 0;
+  return LongTrue;
+}
+
+// The host's dialog scale, answered by its query window.
+int HostScale = 100;
+
 TAFPlugin& Host() {
   static TAFPlugin Plugin;
   static const bool Ready = [] {
@@ -54,6 +69,10 @@ TAFPlugin& Host() {
     Info.InfoOut = InfoOut;
     Info.KVGetMemory = GetMemory;
     Info.KVFreeMemory = FreeMemory;
+    Info.SelectVar = SelectVar;
+    Info.WHandle = CreateMessageWindow([](HWND, uint32_t Msg, WPARAM wParam, LPARAM) -> LRESULT {
+      return Msg == KV_HOSTQUERY && wParam == hqDialogScale ? HostScale : 0;
+    });
     return Plugin.Initialize(Info) != nullptr;
   }();
   EXPECT_TRUE(Ready);
@@ -252,6 +271,49 @@ TEST_F(SoundDialogs, CaptionsHelpTopicsAndFirstFocus) {
   EXPECT_EQ(SetVolume.ui->Label1->buddy(), SetVolume.ui->eVolume);
   EXPECT_EQ(SetVolume.ui->SpeedButton1->toolTip(), "Insert variable");
   EXPECT_TRUE(SetVolume.ui->bOk->isDefault());
+}
+
+TEST_F(SoundDialogs, VariableButtonInsertsIntoTheFocusedEditBox) {
+  PickerShown = 0;
+  TSetVolumeLevelForm SetVolume;
+  SetVolume.show();
+  SetVolume.ui->eVolume->setText("ab");
+  SetVolume.ui->eVolume->setFocus();
+  SetVolume.ui->eVolume->setCursorPosition(1);
+  SetVolume.ui->SpeedButton1->click();
+  EXPECT_EQ(SetVolume.ui->eVolume->text(), "a{level}b");
+  EXPECT_EQ(PickerShown, 1);
+
+  // With OK focused (as the Get dialogs open) or no edit box at all, nothing happens.
+  TGetVolumeLevelForm GetVolume;
+  GetVolume.show();
+  GetVolume.ui->bOk->setFocus();
+  GetVolume.ui->SpeedButton1->click();
+  EXPECT_EQ(GetVolume.ui->eVarName->text(), "");
+  TSetMuteStateForm SetMute;
+  SetMute.show();
+  SetMute.ui->SpeedButton1->click();
+  EXPECT_EQ(PickerShown, 1);
+}
+
+TEST_F(SoundDialogs, ScaleFollowsTheHost) {
+  struct {
+    int Scale;
+    int Width;
+  } Cases[] = {{150, 541}, {125, 451}, {90, 361}, {300, 361}};
+  TSetVolumeLevelForm Reused;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Scale);
+    HostScale = C.Scale;
+    TGetMuteStateForm Fresh;
+    Fresh.show();
+    EXPECT_NEAR(Fresh.width(), C.Width, 1);
+    // One dialog object shown again and again follows the host's scale each time.
+    Reused.show();
+    EXPECT_NEAR(Reused.width(), C.Width, 1);
+    Reused.hide();
+  }
+  HostScale = 100;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "uFileVersion.h"
 #include "uPulseServer.h"
 
 namespace {
@@ -266,6 +267,33 @@ TEST_F(SoundTasks, DescriptionsAsTheTaskEditorShowsThem) {
                         "5. Get mute state to m\n"
                         "6. Sound Volume Up\n"
                         "7. Sound Volume Down\n");
+}
+
+TEST_F(SoundTasks, PluginIdentityAndVersion) {
+  const TRun About = Kvhost("about Audiomix.kvx");
+  EXPECT_TRUE(Contains(About.Output, "Sound Volume\n")) << About.Output;
+  EXPECT_TRUE(Contains(About.Output, "Plugin version 7.2.0.14")) << About.Output;
+  EXPECT_EQ(About.ExitCode, 0) << About.Output;
+
+  const TRun Actions = Kvhost("actions Audiomix.kvx");
+  EXPECT_TRUE(Contains(Actions.Output, "(ID 1206643465)")) << Actions.Output;
+  size_t At = 0;
+  for (const char* Line :
+       {"0  A_SET_SOUNDVOL  Set Volume Level", "1  A_GET_SOUNDVOL  Get Volume Level",
+        "2  A_SET_MUTE  Set Mute Status", "3  A_GET_MUTE  Get Mute Status",
+        "4  A_UP_SOUNDVOL  Sound Volume Up", "5  A_DOWN_SOUNDVOL  Sound Volume Down"}) {
+    At = Actions.Output.find(Line, At);
+    EXPECT_NE(At, std::string::npos) << Line << " in order in\n" << Actions.Output;
+  }
+
+  std::vector<std::string> Version;
+  ASSERT_TRUE(ReadVersionInfo(KV_AUDIOMIX, Version));
+  for (const auto& [Name, Value] : {std::pair{"FileVersion", "7.2.0.14"},
+                                    {"FileDescription", "Sound Volume plugin for Korvane"},
+                                    {"OriginalFilename", "Audiomix.kvx"},
+                                    {"ProductName", "Korvane"},
+                                    {"ProductVersion", "7.2"}})
+    EXPECT_EQ(VersionValue(Version, Name), Value) << Name;
 }
 
 } // namespace
