@@ -24,6 +24,10 @@
 // older than 6.4, calls Plugin.Initialize and then the data module's Init. The data module lives
 // until the library is unloaded.
 //
+// Keep the library's default symbol visibility: kvhost exports its platform layer, and the
+// plug-in's calls into that layer must reach kvhost's copy so that both share one registry of
+// message windows and one queue per thread (as on Windows, where both use the system's).
+//
 // Texts are UTF-8 std::string inside the plug-in; the framework converts them to and from UTF-16
 // at the boundary. Handlers may throw: every entry point catches everything, logs the reason as
 // an error line and gives the host the neutral result, so nothing crosses the boundary.
