@@ -233,6 +233,19 @@ TEST_F(SoundTasks, NoServerFailsEachActionAndTheNextStillRuns) {
   EXPECT_EQ(ServerPercent(), 20) << After.Output;
 }
 
+TEST_F(SoundTasks, FrozenServerFailsTheStepInsteadOfHangingTheTask) {
+  TPulseServer Frozen;
+  std::string Error;
+  ASSERT_TRUE(Frozen.Start(Error)) << Error;
+  Frozen.Freeze();
+  const TRun Run = Kvhost("run '" + WriteTask({{"A_SET_SOUNDVOL", {"volume=20"}}}) + "'",
+                          "PULSE_SERVER='" + Frozen.Address() + "'");
+  EXPECT_TRUE(Contains(Run.Output, "Step 1/1: FAILED in ")) << Run.Output;
+  EXPECT_TRUE(Contains(Run.Output, "code 1: Can't create sound object")) << Run.Output;
+  EXPECT_TRUE(Contains(Run.Output, "[error] The sound server did not answer")) << Run.Output;
+  EXPECT_EQ(Run.ExitCode, 1);
+}
+
 TEST_F(SoundTasks, TwoTasksOnTwoThreadsTakeTurns) {
   // Each step reads the volume and writes one step more; steps that overlapped would lose
   // some of the raises.
