@@ -101,9 +101,9 @@ TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile,
   ui->pDone->hide();
   setMinimumSize(200, 120);
 
-  Timer.setSingleShot(true);
-  Timer.setInterval(FrameLoadLimitMs);
-  connect(&Timer, &QTimer::timeout, this, [this] {
+  FFrameLoadLimit.setSingleShot(true);
+  FFrameLoadLimit.setInterval(FrameLoadLimitMs);
+  connect(&FFrameLoadLimit, &QTimer::timeout, this, [this] {
     if (FInFrameLoading) {
       ShowStatusText(0, "Finished");
       EndLoading();
@@ -288,7 +288,7 @@ void TMainBrowser::closeEvent(QCloseEvent* Event) {
 }
 
 void TMainBrowser::CloseBrowser() {
-  Timer.stop();
+  FFrameLoadLimit.stop();
   delete FView;
   FView = nullptr;
   delete FPage;
@@ -489,7 +489,7 @@ void TMainBrowser::WebhelmLoadStarted() {
     return;
   // A new top-level load ends a frame load that had not ended yet.
   FInFrameLoading = false;
-  Timer.stop();
+  FFrameLoadLimit.stop();
   FInLoading = true;
   ShowStatusText(0, "Loading...");
 }
@@ -505,7 +505,7 @@ void TMainBrowser::WebhelmFrameNavigation() {
   if (FClosing)
     return;
   if (FInFrameLoading) {
-    Timer.start();
+    FFrameLoadLimit.start();
     return;
   }
   if (FInLoading)
@@ -513,7 +513,7 @@ void TMainBrowser::WebhelmFrameNavigation() {
   FInLoading = true;
   FInFrameLoading = true;
   ShowStatusText(0, "Loading...");
-  Timer.start();
+  FFrameLoadLimit.start();
 }
 
 void TMainBrowser::WebhelmFrameLoaded() {
@@ -524,7 +524,7 @@ void TMainBrowser::WebhelmFrameLoaded() {
 }
 
 void TMainBrowser::EndLoading() {
-  Timer.stop();
+  FFrameLoadLimit.stop();
   FInFrameLoading = false;
   FAutoLoginTries = 0;
   if (FInLoading) {

@@ -65,7 +65,7 @@ protected:
 private:
   std::unique_ptr<Ui::TMainBrowser> ui;
   QLabel* FStatus[2] = {nullptr, nullptr};
-  QTimer Timer; // ends a frame load the page never reports as ended
+  QTimer FFrameLoadLimit; // ends a frame load the page never reports as ended
 
   TCEFGlobal FGlobal;
   QWebEngineProfile* FProfile;
