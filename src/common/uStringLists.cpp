@@ -100,12 +100,36 @@ std::vector<std::string> SplitLines(const std::string& Text) {
 }
 
 std::string JoinLines(const std::vector<std::string>& Lines) {
-  std::string Result;
+  size_t Size = 0;
   for (const auto& Line : Lines)
-    Result += Line + "\r\n";
+    Size += Line.size() + 2;
+  std::string Result;
+  Result.reserve(Size);
+  for (const auto& Line : Lines) {
+    Result += Line;
+    Result += "\r\n";
+  }
   return Result;
 }
 
+// One pass: page texts of a megabyte travel through here on every GETHTML.
 std::string NormalizeLineBreaks(const std::string& Text) {
-  return JoinLines(SplitLines(Text));
+  std::string Result;
+  Result.reserve(Text.size() + Text.size() / 16 + 2);
+  size_t Start = 0;
+  for (size_t Pos = 0; Pos < Text.size(); ++Pos) {
+    const char Ch = Text[Pos];
+    if (Ch != '\r' && Ch != '\n')
+      continue;
+    Result.append(Text, Start, Pos - Start);
+    Result += "\r\n";
+    if (Ch == '\r' && Pos + 1 < Text.size() && Text[Pos + 1] == '\n')
+      ++Pos;
+    Start = Pos + 1;
+  }
+  if (Start < Text.size()) {
+    Result.append(Text, Start, std::string::npos);
+    Result += "\r\n";
+  }
+  return Result;
 }

@@ -55,8 +55,10 @@ TEST(LineLists, BreaksOfEveryKind) {
       {"\n", {""}},
       {"a\r\n\r\nb", {"a", "", "b"}},
   };
-  for (const auto& [Text, Lines] : Cases)
+  for (const auto& [Text, Lines] : Cases) {
     EXPECT_EQ(SplitLines(Text), Lines) << Text;
+    EXPECT_EQ(NormalizeLineBreaks(Text), JoinLines(Lines)) << Text;
+  }
   EXPECT_EQ(JoinLines({"a", "", "b"}), "a\r\n\r\nb\r\n");
   EXPECT_EQ(NormalizeLineBreaks("x\ny\rz"), "x\r\ny\r\nz\r\n");
   EXPECT_EQ(NormalizeLineBreaks("x\r\n"), "x\r\n");
