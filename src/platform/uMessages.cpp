@@ -78,7 +78,8 @@ std::atomic<uint32_t> WindowCounter{0};
 void CloseWindow(TWindow& Window) {
   if (Window.Socket >= 0) {
     close(Window.Socket);
-    unlink(Window.SocketName.c_str());
+    if (!Window.SocketName.empty())
+      unlink(Window.SocketName.c_str());
     Window.Socket = -1;
   }
 }
@@ -154,10 +155,6 @@ std::shared_ptr<TThreadQueue>& ThisQueue() {
   return Queue;
 }
 
-uint32_t ProcessPart(HWND Wnd) {
-  return static_cast<uint32_t>(Wnd >> 32);
-}
-
 std::shared_ptr<TWindow> FindWindow(HWND Wnd) {
   std::lock_guard<std::mutex> Guard(WindowsLock);
   auto It = Windows.find(Wnd);
@@ -208,7 +205,7 @@ int ConnectWindow(HWND Wnd) {
   return Socket;
 }
 
-bool PostToOtherProcess(HWND Wnd, uint32_t Msg, WPARAM wParam, LPARAM lParam) {
+bool PostThroughSocket(HWND Wnd, uint32_t Msg, WPARAM wParam, LPARAM lParam) {
   int Socket = ConnectWindow(Wnd);
   if (Socket < 0)
     return false;
@@ -250,30 +247,55 @@ HWND CreateMessageWindow(TWndProc Proc) {
   if (Folder.empty())
     return 0;
   auto Window = std::make_shared<TWindow>();
-  uint32_t Counter = ++WindowCounter;
-  if (Counter == 0)
-    Counter = ++WindowCounter;
-  Window->Handle = (static_cast<HWND>(getpid()) << 32) | Counter;
   Window->Proc = std::move(Proc);
   Window->Queue = Queue;
   Window->Owner = std::this_thread::get_id();
-  Window->SocketName = SocketName(Folder, Window->Handle);
-  sockaddr_un Address;
-  if (!FillAddress(Window->SocketName, Address))
-    return 0;
   Window->Socket = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (Window->Socket < 0) {
     SetLastOSError(errno);
     return 0;
   }
-  // A leftover of a dead process that had our process id; no live process can own this name.
-  unlink(Window->SocketName.c_str());
+  // The socket's name is what makes a handle taken: a name in use (another copy of this
+  // layer in the process has its own counter) moves on to the next number; a leftover of a dead
+  // process that had our process id is removed.
+  int Failure = EADDRINUSE;
+  for (int Attempt = 0; Attempt < 1000 && Window->SocketName.empty(); ++Attempt) {
+    uint32_t Counter = ++WindowCounter;
+    if (Counter == 0)
+      Counter = ++WindowCounter;
+    HWND Handle = (static_cast<HWND>(getpid()) << 32) | Counter;
+    std::string Name = SocketName(Folder, Handle);
+    sockaddr_un Address;
+    if (!FillAddress(Name, Address)) {
+      Failure = ENAMETOOLONG;
+      break;
+    }
+    bool Retry = true; // once, after removing a dead process's leftover
+    for (;;) {
+      if (bind(Window->Socket, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0) {
+        Window->Handle = Handle;
+        Window->SocketName = Name;
+        break;
+      }
+      if (errno != EADDRINUSE) {
+        Failure = errno;
+        Attempt = 1000;
+        break;
+      }
+      int Probe = ConnectWindow(Handle); // removes the name when nobody is bound to it
+      if (Probe >= 0)
+        close(Probe);
+      if (Probe >= 0 || !Retry)
+        break;
+      Retry = false;
+    }
+  }
   epoll_event Ev{};
   Ev.events = EPOLLIN;
   Ev.data.fd = Window->Socket;
-  if (bind(Window->Socket, reinterpret_cast<sockaddr*>(&Address), sizeof Address) != 0 ||
+  if (Window->SocketName.empty() ||
       epoll_ctl(Queue->Poller, EPOLL_CTL_ADD, Window->Socket, &Ev) != 0) {
-    SetLastOSError(errno);
+    SetLastOSError(Window->SocketName.empty() ? Failure : errno);
     CloseWindow(*Window);
     return 0;
   }
@@ -306,8 +328,9 @@ bool DestroyWindow(HWND Wnd) {
 bool IsWindow(HWND Wnd) {
   if (Wnd == 0)
     return false;
-  if (ProcessPart(Wnd) == static_cast<uint32_t>(getpid()))
-    return FindWindow(Wnd) != nullptr;
+  if (FindWindow(Wnd))
+    return true;
+  // Also windows of other processes, and of another copy of this layer in this process.
   int Socket = ConnectWindow(Wnd);
   if (Socket < 0)
     return false;
@@ -320,14 +343,12 @@ bool PostMessage(HWND Wnd, uint32_t Msg, WPARAM wParam, LPARAM lParam) {
     SetLastOSError(EINVAL);
     return false;
   }
-  if (ProcessPart(Wnd) != static_cast<uint32_t>(getpid()))
-    return PostToOtherProcess(Wnd, Msg, wParam, lParam);
   std::shared_ptr<TWindow> Window = FindWindow(Wnd);
   std::shared_ptr<TThreadQueue> Queue = Window ? Window->Queue.lock() : nullptr;
-  if (!Queue) {
-    SetLastOSError(ENOENT);
-    return false;
-  }
+  // Not one of ours: another process's window, or one of another copy of this layer (a
+  // plug-in that carries its own) in this process. Its socket tells.
+  if (!Queue)
+    return PostThroughSocket(Wnd, Msg, wParam, lParam);
   Queue->Push({Wnd, Msg, wParam, lParam});
   return true;
 }

@@ -313,3 +313,41 @@ TEST(Messages, MalformedDatagramsAreDropped) {
   EXPECT_EQ(Own.Seen[0].lParam, 2);
   DestroyWindow(Wnd);
 }
+
+// A plug-in that carries its own copy of this layer numbers its windows with its own counter;
+// the socket names keep the handles of both copies apart.
+TEST(Messages, HandlesStayUniqueBesideAnotherCopyOfTheLayer) {
+  std::string Error;
+  std::string Folder = PrivateRuntimeFolder(Error);
+  auto Bind = [&](HWND Wnd) {
+    char Name[40];
+    snprintf(Name, sizeof Name, "/kvwnd-%016llX", static_cast<unsigned long long>(Wnd));
+    sockaddr_un Address{};
+    Address.sun_family = AF_UNIX;
+    std::string Path = Folder + Name;
+    memcpy(Address.sun_path, Path.c_str(), Path.size());
+    int Socket = socket(AF_UNIX, SOCK_DGRAM, 0);
+    EXPECT_EQ(bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof Address), 0);
+    return std::make_pair(Socket, Path);
+  };
+  TRecorder Own;
+  HWND First = Own.Create();
+  auto [Foreign, ForeignPath] = Bind(First + 1); // the other copy's window
+  HWND Second = Own.Create();
+  EXPECT_NE(Second, First + 1);
+  EXPECT_TRUE(IsWindow(First + 1));
+  ASSERT_TRUE(PostMessage(First + 1, WM_APP + 4, 8, 9));
+  TMsg Wire[2];
+  EXPECT_EQ(recv(Foreign, Wire, sizeof Wire, MSG_DONTWAIT), 32) << "posted through its socket";
+  EXPECT_EQ(Wire[0].message, WM_APP + 4u);
+
+  auto [Dead, DeadPath] = Bind(Second + 1); // left behind by a dead process of our pid
+  close(Dead);
+  HWND Third = Own.Create();
+  EXPECT_EQ(Third, Second + 1) << "a leftover name is reused";
+
+  for (HWND Wnd : {First, Second, Third})
+    EXPECT_TRUE(DestroyWindow(Wnd));
+  close(Foreign);
+  unlink(ForeignPath.c_str());
+}
