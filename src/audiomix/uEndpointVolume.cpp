@@ -53,8 +53,10 @@ bool TEndpointVolume::WaitOperation(pa_operation* Operation, const char* What) {
   if (!Operation)
     return Fail(std::string(What) + ": " + pa_strerror(pa_context_errno(FContext)));
   FLastError.clear();
+  // An operation that ends cancelled was cut off by a broken connection.
   const bool Done =
-      WaitFor([Operation] { return pa_operation_get_state(Operation) != PA_OPERATION_RUNNING; });
+      WaitFor([Operation] { return pa_operation_get_state(Operation) != PA_OPERATION_RUNNING; }) &&
+      pa_operation_get_state(Operation) == PA_OPERATION_DONE;
   if (!Done)
     pa_operation_cancel(Operation);
   pa_operation_unref(Operation);

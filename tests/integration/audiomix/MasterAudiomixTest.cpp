@@ -153,6 +153,17 @@ TEST(MasterAudiomix, NoServerLeavesItUninitedAndHarmless) {
   Sound.VolumeUp();
 }
 
+TEST(MasterAudiomix, ServerWithoutOutputDeviceLeavesItUninited) {
+  TPulseServer Empty;
+  std::string Error;
+  ASSERT_TRUE(Empty.Start(Error)) << Error;
+  RunCapture("PULSE_SERVER='" + Empty.Address() + "' pactl unload-module module-null-sink 2>&1");
+  TServerOverride Override(Empty.Address());
+  TMasterAudiomix Sound;
+  EXPECT_FALSE(Sound.Inited());
+  EXPECT_EQ(Sound.LastError(), "The sound server has no default output device");
+}
+
 TEST(MasterAudiomix, FrozenServerGivesUpInsteadOfHanging) {
   TPulseServer Frozen;
   std::string Error;
