@@ -59,6 +59,19 @@ void BM_EncryptDecrypt1MB(benchmark::State& State) {
 }
 BENCHMARK(BM_EncryptDecrypt1MB)->Unit(benchmark::kMillisecond);
 
+// A command and its answer: what every round trip of a session pays twice.
+void BM_EncryptDecryptCommand(benchmark::State& State) {
+  const std::string Plain = "FRAMECOUNT";
+  const std::string Key = ExchangeKey();
+  std::string Text, Back;
+  for (auto _ : State) {
+    if (!EncryptText(Plain, Text, Key) || !DecryptText(Text, Back, Key) || Back != Plain)
+      State.SkipWithError("the text did not come back");
+    benchmark::DoNotOptimize(Back);
+  }
+}
+BENCHMARK(BM_EncryptDecryptCommand)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -95,10 +95,44 @@ void BuildContainer(const uint8_t* Payload, size_t Length, TRawBuffer& Container
 }
 
 // The whole zlib stream in Data, or false when it is damaged, truncated or followed by more.
-bool Inflate(const uint8_t* Data, size_t Length, TRawBuffer& Out, size_t& OutLength) {
+// zlib's state costs hundreds of kilobytes to set up and clear; a short command paid more for
+// that than for its work, so each thread keeps one stream of each kind and resets it.
+struct TZStream {
   z_stream Z{};
-  if (inflateInit(&Z) != Z_OK)
+  bool Ready = false;
+  bool Deflating = false;
+  ~TZStream() {
+    if (Ready)
+      Deflating ? deflateEnd(&Z) : inflateEnd(&Z);
+  }
+};
+
+z_stream* ThreadInflater() {
+  thread_local TZStream S;
+  if (S.Ready)
+    return inflateReset(&S.Z) == Z_OK ? &S.Z : nullptr;
+  if (inflateInit(&S.Z) != Z_OK)
+    return nullptr;
+  S.Ready = true;
+  return &S.Z;
+}
+
+z_stream* ThreadDeflater() {
+  thread_local TZStream S;
+  if (S.Ready)
+    return deflateReset(&S.Z) == Z_OK ? &S.Z : nullptr;
+  S.Deflating = true;
+  if (deflateInit(&S.Z, 1) != Z_OK)
+    return nullptr;
+  S.Ready = true;
+  return &S.Z;
+}
+
+bool Inflate(const uint8_t* Data, size_t Length, TRawBuffer& Out, size_t& OutLength) {
+  z_stream* ZP = ThreadInflater();
+  if (!ZP)
     return false;
+  z_stream& Z = *ZP;
   Z.next_in = const_cast<Bytef*>(Data);
   Z.avail_in = static_cast<uInt>(Length);
   Out.Reserve(Length * 6 + 4096, 0);
@@ -116,7 +150,6 @@ bool Inflate(const uint8_t* Data, size_t Length, TRawBuffer& Out, size_t& OutLen
   }
   const bool Complete = Status == Z_STREAM_END && Z.avail_in == 0;
   OutLength = Z.total_out;
-  inflateEnd(&Z);
   return Complete;
 }
 
@@ -156,10 +189,18 @@ bool EncryptPayload(const uint8_t* Payload, size_t Length, const std::string& Ke
   TRawBuffer Container;
   size_t ContainerSize = 0;
   BuildContainer(Payload, Length, Container, ContainerSize);
-  uLongf Size = compressBound(ContainerSize);
-  Cipher.Reserve(Size, 0);
-  if (compress2(Cipher.Data(), &Size, Container.Data(), ContainerSize, 1) != Z_OK || Size < 2)
+  z_stream* Z = ThreadDeflater();
+  if (!Z)
     return Fail("The text could not be compressed");
+  const uLong Bound = deflateBound(Z, ContainerSize);
+  Cipher.Reserve(Bound, 0);
+  Z->next_in = Container.Data();
+  Z->avail_in = static_cast<uInt>(ContainerSize);
+  Z->next_out = Cipher.Data();
+  Z->avail_out = static_cast<uInt>(Bound);
+  if (deflate(Z, Z_FINISH) != Z_STREAM_END || Z->total_out < 2)
+    return Fail("The text could not be compressed");
+  const size_t Size = Z->total_out;
   XorWithKey(Cipher.Data() + 2, Size - 2, Key);
   CipherEnd = Size;
   return true;
