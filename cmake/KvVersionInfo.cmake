@@ -40,7 +40,12 @@ function(kv_version_info target)
 
   # One C string literal per text, each followed by its terminating zero.
   set(body "\"KVVERSION1\\0\"\n")
-  foreach(text "@FileVersion" "${file_version}" "@ProductVersion" "${product_version}" ${entries})
+  # IN LISTS keeps empty values ("Comments="), which an unquoted expansion would drop.
+  set(texts "@FileVersion" "${file_version}" "@ProductVersion" "${product_version}")
+  if(entries)
+    list(APPEND texts "${entries}")
+  endif()
+  foreach(text IN LISTS texts)
     string(REPLACE "\\" "\\\\" text "${text}")
     string(REPLACE "\"" "\\\"" text "${text}")
     string(APPEND body "  \"${text}\\0\"\n")
