@@ -142,7 +142,7 @@ std::vector<std::string> FillSteps(const std::string& Address) {
   return {"address=" + Address,
           "form=main",
           "paramscount=5",
-          "param0000=user,0,0,bench user",
+          "param0000=user,0,0,\"bench user\"",
           "param0001=memo,0,1,\"first,second\"",
           "param0002=color,0,2,blue",
           "param0003=agree,0,4,1",
@@ -176,15 +176,18 @@ bool InSession(const TFixtureServer& Server, int Repetitions) {
 
   const uint32_t Task = 7;
   TBlock Fill(FillSteps(Server.Url("/forms.html")), Task);
-  TBlock Read({"gettext=1", "textvar=Echo", "keep=1"}, Task);
+  // Hidden, as unattended tasks run: showing the window costs the session a 200 ms pause.
+  TBlock Read({"gettext=1", "textvar=Echo", "hide=1", "keep=1"}, Task);
   // The first run starts the session's Helmview.
   std::vector<double> Times;
   for (int I = 0; I <= Repetitions; ++I) {
     UserVars.clear();
     const double Start = NowMs();
-    if (!Actions.ExecAction(0, &Fill.Params) || !Actions.ExecAction(1, &Read.Params) ||
-        UserVars["Echo"].find("user=bench user") == std::string::npos) {
-      std::fprintf(stderr, "the task failed: %s\n", LastHostError.c_str());
+    const bool Filled = Actions.ExecAction(0, &Fill.Params);
+    const bool Done = Filled && Actions.ExecAction(1, &Read.Params);
+    if (!Done || UserVars["Echo"].find("user=bench user") == std::string::npos) {
+      std::fprintf(stderr, "the task failed while %s: %s\n%s\n", Filled ? "reading" : "filling",
+                   LastHostError.c_str(), UserVars["Echo"].c_str());
       return false;
     }
     if (I > 0)
@@ -212,12 +215,13 @@ bool WholeProcess(const TFixtureServer& Server, int Repetitions) {
       File << (I ? ", " : "") << '"' << Escaped << '"';
     }
     File << "]},\n{\"plugin\": \"Webhelm.kvx\", \"action\": \"A_CEF_PAGEINFO\", "
-         << "\"params\": [\"gettext=1\", \"textvar=Echo\", \"keep=0\"]}]}\n";
+         << "\"params\": [\"gettext=1\", \"textvar=Echo\", \"hide=1\", \"keep=0\"]}]}\n";
   }
   std::vector<double> Times;
   bool Ok = true;
   for (int I = 0; I < Repetitions && Ok; ++I) {
     const double Start = NowMs();
+    std::fflush(stdout);
     const pid_t Pid = fork();
     if (Pid == 0) {
       freopen("/dev/null", "w", stdout);
