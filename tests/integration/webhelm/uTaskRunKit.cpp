@@ -15,6 +15,9 @@
 #include <thread>
 #include <unistd.h>
 
+#include "uMessages.h"
+#include "uSysPaths.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -146,6 +149,22 @@ void TKvhostRun::NoteHelmviews() {
     if (Parent == FPid && fs::path(Program).filename() == "Helmview" &&
         std::find(FHelmviews.begin(), FHelmviews.end(), Pid) == FHelmviews.end())
       FHelmviews.push_back(Pid);
+  }
+}
+
+void TKvhostRun::PressDone() const {
+  std::string Error;
+  const std::string Runtime = PrivateRuntimeFolder(Error);
+  std::error_code Ignored;
+  for (const auto& Entry : fs::directory_iterator(Runtime, Ignored)) {
+    // Window sockets are named after the handle, whose upper half is the owner's process id.
+    const std::string Name = Entry.path().filename().string();
+    if (Name.rfind("kvwnd-", 0) != 0)
+      continue;
+    const HWND Wnd = std::stoull(Name.substr(6), nullptr, 16);
+    for (pid_t Pid : FHelmviews)
+      if ((Wnd >> 32) == static_cast<HWND>(Pid))
+        PostMessage(Wnd, WM_COMMAND, IDOK, 0);
   }
 }
 

@@ -46,6 +46,10 @@ public:
   int Wait(int TimeoutMs);
   // The Helmview processes kvhost started, seen while waiting, in start order.
   const std::vector<pid_t>& Helmviews() const { return FHelmviews; }
+  // Looks for Helmviews kvhost started since the last look (Wait does it too).
+  void NoteHelmviews();
+  // Presses the Done button of every Helmview of this run, as another program of the user.
+  void PressDone() const;
   // Everything the run printed so far.
   std::string Output() const;
   // Waits until the output holds Text; false after TimeoutMs.
@@ -58,7 +62,6 @@ private:
   std::string FTag;
   std::string FOutputFile;
   std::vector<pid_t> FHelmviews;
-  void NoteHelmviews();
 };
 
 // kvhost's Program folder: the folder of kvhost, where Webhelm.kvx and Helmview lie.

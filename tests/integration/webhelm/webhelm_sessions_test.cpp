@@ -68,6 +68,25 @@ TEST_F(WebhelmSessions, JobEndWaitsForDownloadsThenClosesTheBrowser) {
   EXPECT_TRUE(WaitForProcessesGone(Run.Helmviews(), 15000));
 }
 
+TEST_F(WebhelmSessions, WaitForDoneEndsWhenDoneIsPressed) {
+  const std::string Task = Folder.File("done.task");
+  WriteTask(Task,
+            {{"A_CEF_WAITFORDONE", {"address= {page} "}},
+             {"A_CEF_PAGEINFO", {"gettext=1", "textvar=AfterDone", "keep=0"}}},
+            {{"page", Server->Url("/page/waited")}});
+  TKvhostRun Run;
+  ASSERT_TRUE(Run.Start({"run", Task}));
+  ASSERT_TRUE(Run.WaitForOutput("Step 1/2: CEF Wait for Done", 60000)) << Run.Output();
+  // Done counts only while Helmview waits for it, so pressing early does nothing.
+  for (int I = 0; I < 200 && Run.Output().find("Step 1/2: OK") == std::string::npos; ++I) {
+    Run.NoteHelmviews();
+    Run.PressDone();
+    usleep(100000);
+  }
+  ASSERT_EQ(Run.Wait(60000), 0) << Run.Output();
+  EXPECT_TRUE(Has(PrintedVariables(Run.Output())["AfterDone"], "waited")) << Run.Output();
+}
+
 TEST_F(WebhelmSessions, MissingHelmviewFailsWithCodeOneAndThreeErrorLines) {
   // kvhost looks for Helmview in its own folder: a folder holding only kvhost and the plug-in.
   const std::string Bin = Folder.File("bin");
