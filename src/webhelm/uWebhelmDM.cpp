@@ -128,7 +128,7 @@ void TWebhelmDM::ActionDescr(TAction& Sender, TAFActionParams& Params, std::stri
 void TWebhelmDM::ActionDelete(TAction&, TAFActionParams&) {}
 
 void TWebhelmDM::ActionJobStop(TAction&, TAFActionParams& Params) {
-  CloseTaskSession(static_cast<int32_t>(Params.TaskID));
+  CloseTaskSession(Params.TaskID);
 }
 
 TWebhelmDM* WebhelmDM() {
@@ -182,7 +182,7 @@ bool DecipherPassword(const std::string& Stored, std::string& Password) {
 }
 
 TCEFObject* AcquireTaskSession(uint32_t TaskID) {
-  TCEFObject* Session = GetTaskSession(static_cast<int32_t>(TaskID));
+  TCEFObject* Session = GetTaskSession(TaskID);
   if (Session)
     return Session;
   std::string Error;
@@ -192,7 +192,7 @@ TCEFObject* AcquireTaskSession(uint32_t TaskID) {
     ReportError(TaskID, 1, "Can not create CEF object with message: " + Error);
     return nullptr;
   }
-  SetTaskSession(Session, static_cast<int32_t>(TaskID));
+  SetTaskSession(Session, TaskID);
   return Session;
 }
 
@@ -231,7 +231,7 @@ bool OpenAddress(TCEFObject* Session, uint32_t TaskID, const std::string& Addres
 TActionFinish::~TActionFinish() {
   WaitForDownloads(FSession);
   if (!FKeep)
-    CloseTaskSession(static_cast<int32_t>(FTaskID));
+    CloseTaskSession(FTaskID);
 }
 
 std::string ActionErrorText(const std::string& Text) {
