@@ -180,6 +180,8 @@ const std::string* TTaskContext::FindVariable(const std::string& VarName) const 
   for (const auto& Variable : Variables)
     if (UpperCase(Variable.first) == UpperCase(VarName))
       return &Variable.second;
+  if (UpperCase(VarName) == "TASKFOLDER" && !TaskFolder.empty())
+    return &TaskFolder;
   return nullptr;
 }
 

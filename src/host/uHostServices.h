@@ -18,6 +18,9 @@ struct TTaskContext {
   std::string Name;
   std::string OutputPrefix; // put before each log line when several tasks run at once
   std::vector<std::pair<std::string, std::string>> Variables; // in order of first setting
+  // The folder of the task file, as {taskfolder}, unless the task has a variable of that name;
+  // not a task variable, so never printed with them.
+  std::string TaskFolder;
   std::map<std::string, std::string> PrivateValues;
   bool ErrorSet = false;
   int32_t ErrorCode = 0;

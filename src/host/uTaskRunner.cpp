@@ -96,6 +96,9 @@ bool PrepareTask(const std::string& FileName, uint32_t TaskID, const TRunOptions
   const TTask& Task = Prepared.Task;
   Prepared.Context.TaskID = TaskID;
   Prepared.Context.Name = Task.Name;
+  // Tasks reach files shipped beside them through {taskfolder}, wherever they are run from.
+  Prepared.Context.TaskFolder =
+      std::filesystem::absolute(FileName).parent_path().lexically_normal().string();
   for (const auto& [Name, Value] : Task.Variables)
     Prepared.Context.SetVariable(Name, Value);
   for (const auto& [Name, Value] : Options.Variables)

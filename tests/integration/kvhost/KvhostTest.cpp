@@ -93,6 +93,22 @@ TEST_F(Kvhost, RunsATaskThroughEveryCallback) {
   EXPECT_EQ(R.Err, ""); // no memory fault: info records and blocks all came back
 }
 
+// {taskfolder} finds files shipped beside a task, wherever kvhost runs from; a task variable of
+// that name wins.
+TEST_F(Kvhost, TaskFolderNamesTheFolderOfTheTaskFile) {
+  const std::string Step = R"({"plugin": "KvTestPlugin.kvx", "action": "A_TEST_SET",
+                              "params": ["name=where", "value={taskfolder}/pages"]})";
+  const std::string Task =
+      WriteTask("where.task", "{\"name\": \"where\", \"steps\": [" + Step + "]}");
+  TResult R = Run("run " + Task);
+  EXPECT_EQ(R.ExitCode, 0) << R.Out << R.Err;
+  EXPECT_TRUE(Has(R.Out, "Variables of where:\nwhere=" + Folder.string() + "/pages\n")) << R.Out;
+  EXPECT_FALSE(Has(R.Out, "taskfolder=")) << "the folder is no task variable";
+
+  R = Run("run " + Task + " --var taskfolder=/elsewhere");
+  EXPECT_TRUE(Has(R.Out, "where=/elsewhere/pages\n")) << R.Out;
+}
+
 TEST_F(Kvhost, AFailedStepStopsTheTaskUnlessToldToContinue) {
   const std::string Task = WriteTask("fail.task", R"({"steps": [
     {"plugin": "KvTestPlugin.kvx", "action": "A_TEST_SET", "params": ["name=a", "value=1"]},
