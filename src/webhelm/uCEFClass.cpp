@@ -216,7 +216,7 @@ bool TCEFObject::WaitForReady() {
   return WaitForProcess() && WaitForWindow() && WaitForReadyAnswer(CEF_READY, 2);
 }
 
-bool TCEFObject::SendCommand(const std::string& Command) {
+bool TCEFObject::CheckUsable() {
   if (!IsRunning()) {
     FLastError = NOT_RUNNING;
     return false;
@@ -225,6 +225,12 @@ bool TCEFObject::SendCommand(const std::string& Command) {
     FLastError = NOT_INITIALIZED;
     return false;
   }
+  return true;
+}
+
+bool TCEFObject::SendCommand(const std::string& Command) {
+  if (!CheckUsable())
+    return false;
   std::string Error;
   if (!EncryptToFile(FCMDFile, Command, Error)) {
     FLastError = Error;
@@ -240,14 +246,8 @@ bool TCEFObject::SendCommand(const std::string& Command) {
 }
 
 bool TCEFObject::WaitForAnswer(int TimeoutSec) {
-  if (!IsRunning()) {
-    FLastError = NOT_RUNNING;
+  if (!CheckUsable())
     return false;
-  }
-  if (!IsInitialized()) {
-    FLastError = NOT_INITIALIZED;
-    return false;
-  }
   if (OnLock)
     OnLock(this);
   struct TUnlockGuard {
@@ -478,14 +478,8 @@ bool TCEFObject::Snapshot(const std::string& FileName, int ImageFormat, bool Max
 }
 
 bool TCEFObject::HideBrowser(bool Hide) {
-  if (!IsRunning()) {
-    FLastError = NOT_RUNNING;
+  if (!CheckUsable())
     return false;
-  }
-  if (!IsInitialized()) {
-    FLastError = NOT_INITIALIZED;
-    return false;
-  }
   ShowWindowAsync(FCEFWin, !Hide);
   if (!Hide)
     PauseWithMessages(200);

@@ -130,6 +130,8 @@ public:
   TCEFNotifyEvent OnUnlock;
 
 private:
+  // False, with LastError saying why, while Helmview is not running or has not announced itself.
+  bool CheckUsable();
   HWND FWin = 0;
   HWND FCEFWin = 0;
   std::string FCMDFile;
