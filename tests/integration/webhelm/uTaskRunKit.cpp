@@ -15,6 +15,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "uCipherKeys.h"
+#include "uFixtureServer.h"
 #include "uMessages.h"
 #include "uSysPaths.h"
 
@@ -292,4 +294,21 @@ bool WaitForProcessesGone(const std::vector<pid_t>& Pids, int TimeoutMs) {
       return false;
     Pause(50);
   }
+}
+
+TFixtureServer* TTaskTest::Server = nullptr;
+
+void TTaskTest::SetUpTestSuite() {
+  LoadCipherKeys(BinFolder()); // the keys kvhost's plug-in uses, for checking stored passwords
+  Server = new TFixtureServer;
+  ASSERT_TRUE(Server->Start()) << Server->LastError();
+}
+
+void TTaskTest::TearDownTestSuite() {
+  delete Server;
+  Server = nullptr;
+}
+
+bool Has(const std::string& Text, const std::string& Part) {
+  return Text.find(Part) != std::string::npos;
 }

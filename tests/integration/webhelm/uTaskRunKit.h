@@ -1,6 +1,8 @@
 #pragma once
 // What the browser action tests share: task files written for a test, kvhost run on them with
 // its output kept, the Helmview processes a run started, and the files a run leaves.
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 #include <sys/types.h>
@@ -19,6 +21,19 @@ public:
 private:
   std::string FPath;
 };
+
+class TFixtureServer;
+
+// A suite of task tests that share one fixture server, each test with its own scratch folder.
+class TTaskTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  static TFixtureServer* Server;
+  TScratchFolder Folder;
+};
+
+bool Has(const std::string& Text, const std::string& Part);
 
 struct TTaskStep {
   std::string Action;              // "A_CEF_WEBFORM", ...

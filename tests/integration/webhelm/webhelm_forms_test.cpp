@@ -9,25 +9,7 @@
 
 namespace {
 
-class WebhelmForms : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() {
-    LoadCipherKeys(BinFolder());
-    Server = new TFixtureServer;
-    ASSERT_TRUE(Server->Start()) << Server->LastError();
-  }
-  static void TearDownTestSuite() {
-    delete Server;
-    Server = nullptr;
-  }
-  static TFixtureServer* Server;
-  TScratchFolder Folder;
-};
-TFixtureServer* WebhelmForms::Server = nullptr;
-
-bool Has(const std::string& Text, const std::string& Part) {
-  return Text.find(Part) != std::string::npos;
-}
+class WebhelmForms : public TTaskTest {};
 
 TEST_F(WebhelmForms, FillsEveryKindOfFieldAndSubmits) {
   const std::string Task = Folder.File("fill.task");

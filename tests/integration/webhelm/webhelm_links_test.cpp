@@ -10,24 +10,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class WebhelmLinks : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() {
-    Server = new TFixtureServer;
-    ASSERT_TRUE(Server->Start()) << Server->LastError();
-  }
-  static void TearDownTestSuite() {
-    delete Server;
-    Server = nullptr;
-  }
-  static TFixtureServer* Server;
-  TScratchFolder Folder;
-};
-TFixtureServer* WebhelmLinks::Server = nullptr;
-
-bool Has(const std::string& Text, const std::string& Part) {
-  return Text.find(Part) != std::string::npos;
-}
+class WebhelmLinks : public TTaskTest {};
 
 TEST_F(WebhelmLinks, ClicksLinksChosenByTextAndAddress) {
   const std::string Task = Folder.File("click.task");

@@ -12,24 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class WebhelmSessions : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() {
-    Server = new TFixtureServer;
-    ASSERT_TRUE(Server->Start()) << Server->LastError();
-  }
-  static void TearDownTestSuite() {
-    delete Server;
-    Server = nullptr;
-  }
-  static TFixtureServer* Server;
-  TScratchFolder Folder;
-};
-TFixtureServer* WebhelmSessions::Server = nullptr;
-
-bool Has(const std::string& Text, const std::string& Part) {
-  return Text.find(Part) != std::string::npos;
-}
+class WebhelmSessions : public TTaskTest {};
 
 TEST_F(WebhelmSessions, StepsShareOneBrowserUntilKeepIsOff) {
   const std::string Task = Folder.File("share.task");
