@@ -35,6 +35,7 @@ constexpr WPARAM SC_CLOSE = 0xF060;
 // A frame load the page never reports as ended (a download inside the frame, window.stop())
 // still ends, well inside the client's 60 s wait.
 constexpr int FrameLoadLimitMs = 30000;
+constexpr int ClientWatchMs = 2000;
 // Stored credentials the server keeps refusing are offered this often per load, then the logon
 // is cancelled so that the load ends with the server's refusal instead of asking forever.
 constexpr int AutoLoginLimit = 3;
@@ -109,6 +110,16 @@ TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile,
       EndLoading();
     }
   });
+
+  // A host that died without ending its session would leave a locked window nobody can close.
+  if (FGlobal.ClientWindow) {
+    FClientWatch.setInterval(ClientWatchMs);
+    connect(&FClientWatch, &QTimer::timeout, this, [this] {
+      if (!FClosing && !IsWindow(FGlobal.ClientWindow))
+        close();
+    });
+    FClientWatch.start();
+  }
 
   FInterceptor = new TReferrerInterceptor(this);
   FProfile->setUrlRequestInterceptor(FInterceptor);

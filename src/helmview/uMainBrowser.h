@@ -66,6 +66,7 @@ private:
   std::unique_ptr<Ui::TMainBrowser> ui;
   QLabel* FStatus[2] = {nullptr, nullptr};
   QTimer FFrameLoadLimit; // ends a frame load the page never reports as ended
+  QTimer FClientWatch;    // closes Helmview once its client window is gone for good
 
   TCEFGlobal FGlobal;
   QWebEngineProfile* FProfile;

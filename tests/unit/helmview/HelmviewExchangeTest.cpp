@@ -278,6 +278,18 @@ TEST_F(HelmviewExchange, ZExitAnswersReadyAndEnds) {
   EXPECT_TRUE(fs::exists(fs::path(TempFolder()) / "Helmview.ini"));
 }
 
+// After the shared session has ended: a Helmview whose client is gone without ending the session
+// (the host died) closes itself, locked window or not.
+TEST(HelmviewOrphan, EndsWhenItsClientWindowIsGone) {
+  THelmviewClient Orphaned;
+  ASSERT_TRUE(Orphaned.Start(KV_HELMVIEW)) << Orphaned.LastError();
+  ASSERT_EQ(Orphaned.Ask("WINDOWLOCK 1"), CEF_READY);
+  Orphaned.DropWindow();
+  uint32_t Code = 1;
+  EXPECT_TRUE(Orphaned.WaitForExit(Code, 15000));
+  EXPECT_EQ(Code, 0u);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {

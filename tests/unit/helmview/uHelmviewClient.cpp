@@ -20,6 +20,11 @@ THelmviewClient::~THelmviewClient() {
     DestroyWindow(FWin);
 }
 
+void THelmviewClient::DropWindow() {
+  DestroyWindow(FWin);
+  FWin = 0;
+}
+
 bool THelmviewClient::WaitMessages(int TimeoutMs, const std::function<bool()>& Done) {
   const auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
   while (!Done()) {

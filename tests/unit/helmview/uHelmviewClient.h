@@ -29,6 +29,9 @@ public:
   // True when the process has ended within TimeoutMs; its exit code then in ExitCode.
   bool WaitForExit(uint32_t& ExitCode, int TimeoutMs);
 
+  // Destroys the client window, as a host that dies without ending the session does.
+  void DropWindow();
+
   HWND CEFWin() const { return FCEFWin; }
   const std::string& CommandFile() const { return FCmdFile; }
   const std::string& LastError() const { return FLastError; }
