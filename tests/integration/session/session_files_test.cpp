@@ -19,33 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TFixtureServer* Server = nullptr;
-TCEFObject* Session = nullptr;
-
-class FilesTest : public ::testing::Test {
+class FilesTest : public TSessionTest {
 protected:
-  static void SetUpTestSuite() {
-    Server = new TFixtureServer;
-    if (!Server->Start())
-      return;
-    Session = new TCEFObject(HelmviewFolder());
-    if (Session->WaitForReady())
-      Session->CEFLock(true);
-  }
-  static void TearDownTestSuite() {
-    delete Session;
-    Session = nullptr;
-    delete Server;
-    Server = nullptr;
-  }
-  void SetUp() override {
-    ASSERT_NE(Server->Port(), 0) << Server->LastError();
-    ASSERT_TRUE(Session->IsRunning()) << Session->LastError();
-    ASSERT_TRUE(Session->IsInitialized()) << Session->LastError();
-  }
-  static void OpenPage(const std::string& Path) {
-    ASSERT_TRUE(Session->Open(Server->Url(Path))) << Path << ": " << Session->LastError();
-  }
   // Clicks a download link of /downloads.html and waits for its completion notice.
   static void Download(const std::string& LinkText) {
     OpenPage("/downloads.html");

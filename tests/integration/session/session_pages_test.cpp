@@ -15,35 +15,8 @@
 
 namespace {
 
-TFixtureServer* Server = nullptr;
-TCEFObject* Session = nullptr;
-
-class PagesTest : public ::testing::Test {
+class PagesTest : public TSessionTest {
 protected:
-  static void SetUpTestSuite() {
-    Server = new TFixtureServer;
-    if (!Server->Start())
-      return;
-    Session = new TCEFObject(HelmviewFolder());
-    if (Session->WaitForReady())
-      Session->CEFLock(true);
-  }
-  static void TearDownTestSuite() {
-    delete Session;
-    Session = nullptr;
-    delete Server;
-    Server = nullptr;
-  }
-  void SetUp() override {
-    ASSERT_NE(Server->Port(), 0) << Server->LastError();
-    ASSERT_TRUE(Session->IsRunning()) << Session->LastError();
-    ASSERT_TRUE(Session->IsInitialized()) << Session->LastError();
-  }
-
-  static std::string Url(const std::string& Path) { return Server->Url(Path); }
-  static void OpenPage(const std::string& Path) {
-    ASSERT_TRUE(Session->Open(Url(Path))) << Path << ": " << Session->LastError();
-  }
   static std::string Html(int Frame = -1) {
     std::string Text;
     EXPECT_TRUE(Session->GetHTML(Frame, Text)) << Session->LastError();

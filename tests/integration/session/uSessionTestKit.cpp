@@ -113,3 +113,29 @@ TImageInfo ReadImageInfo(const std::string& FileName) {
   }
   return Info;
 }
+
+TFixtureServer* TSessionTest::Server = nullptr;
+TCEFObject* TSessionTest::Session = nullptr;
+
+void TSessionTest::SetUpTestSuite() {
+  Server = new TFixtureServer;
+  if (!Server->Start())
+    return;
+  Session = new TCEFObject(HelmviewFolder());
+  if (Session->WaitForReady())
+    Session->CEFLock(true);
+}
+
+void TSessionTest::TearDownTestSuite() {
+  delete Session;
+  Session = nullptr;
+  delete Server;
+  Server = nullptr;
+}
+
+void TSessionTest::SetUp() {
+  ASSERT_NE(Server->Port(), 0) << Server->LastError();
+  ASSERT_NE(Session, nullptr);
+  ASSERT_TRUE(Session->IsRunning()) << Session->LastError();
+  ASSERT_TRUE(Session->IsInitialized()) << Session->LastError();
+}

@@ -2,6 +2,9 @@
 // What the session tests share: where Helmview is, private temporary folders, a raw command
 // sent past the client's own checks, and the real format and size of an image file.
 #include "uCEFClass.h"
+#include "uFixtureServer.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 
@@ -21,6 +24,20 @@ public:
 
 private:
   std::string FPath;
+};
+
+// A suite whose tests share one fixture server and one ready, locked session.
+class TSessionTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  void SetUp() override;
+  static std::string Url(const std::string& Path) { return Server->Url(Path); }
+  static void OpenPage(const std::string& Path) {
+    ASSERT_TRUE(Session->Open(Url(Path))) << Path << ": " << Session->LastError();
+  }
+  static TFixtureServer* Server;
+  static TCEFObject* Session;
 };
 
 // Writes Bytes as the session's command file (enciphered when Encipher), announces it to
