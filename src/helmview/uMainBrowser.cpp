@@ -18,7 +18,6 @@
 #include <QApplication>
 #include <QAuthenticator>
 #include <QCloseEvent>
-#include <QDialog>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
@@ -344,14 +343,15 @@ LRESULT TMainBrowser::WndProc(uint32_t Msg, WPARAM wParam, LPARAM) {
     }
     return 0;
   case WM_COMMAND:
-    // A button pressed by another program of this user: OK and Cancel answer the logon dialog
-    // while it is up; otherwise OK presses Done while the user is asked for it.
-    if (auto* Dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+    // A button pressed by another program of this user (docs/buttons.md): OK and Cancel answer
+    // the logon dialog while it is up; otherwise OK presses Done while the user is asked for
+    // it. Any other dialog is the user's alone.
+    if (auto* Login = qobject_cast<TLoginForm*>(QApplication::activeModalWidget())) {
       if (wParam == IDOK)
-        Dialog->accept();
+        Login->accept();
       else if (wParam == IDCANCEL)
-        Dialog->reject();
-    } else if (wParam == IDOK && FInWaitForDone) {
+        Login->reject();
+    } else if (wParam == IDOK && FInWaitForDone && !QApplication::activeModalWidget()) {
       bDoneClick();
     }
     return 0;

@@ -186,7 +186,14 @@ TEST_F(SoundTasks, SetAndGetMute) {
   // Toggling twice restores the state it started from.
   for (bool Start : {false, true}) {
     ServerSetMute(Start);
-    RunSteps({{"A_SET_MUTE", {"mode=2"}}, {"A_SET_MUTE", {"mode=2"}}});
+    const TRun Run = RunSteps({{"A_SET_MUTE", {"mode=2"}},
+                               {"A_GET_MUTE", {"varname=between"}},
+                               {"A_SET_MUTE", {"mode=2"}}});
+    EXPECT_EQ(Run.ExitCode, 0) << Run.Output;
+    for (const char* Step : {"Step 1/3: OK", "Step 2/3: OK", "Step 3/3: OK"})
+      EXPECT_TRUE(Contains(Run.Output, Step)) << Run.Output;
+    EXPECT_TRUE(Contains(Run.Output, Start ? "\nbetween=FALSE\n" : "\nbetween=TRUE\n"))
+        << Run.Output;
     EXPECT_EQ(ServerMuted(), Start);
   }
   ServerSetMute(false);

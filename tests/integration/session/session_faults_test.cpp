@@ -37,13 +37,16 @@ TEST(SessionFaults, KilledDuringACommandFailsItAndEveryLaterOne) {
   ASSERT_TRUE(Session.WaitForReady()) << Session.LastError();
   const uint32_t Pid = Session.ProcessId();
   ASSERT_NE(Pid, 0u);
-  // WAITFORDONE waits without limit; only the end of Helmview can end it.
-  std::thread Killer([Pid] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    kill(static_cast<pid_t>(Pid), SIGKILL);
-  });
+  // WAITFORDONE waits without limit; only the end of Helmview can end it. Killed once the
+  // command is sent and its wait has begun.
+  bool Killed = false;
+  Session.OnLock = [&](TCEFObject*) {
+    if (!Killed)
+      Killed = kill(static_cast<pid_t>(Pid), SIGKILL) == 0;
+  };
   bool Done = Session.WaitForDone();
-  Killer.join();
+  Session.OnLock = nullptr;
+  ASSERT_TRUE(Killed);
   EXPECT_FALSE(Done);
   EXPECT_EQ(Session.LastError(), "CEF is not running");
   EXPECT_FALSE(Session.IsRunning());
@@ -96,8 +99,9 @@ TEST(SessionFaults, WaitForDoneEndsWhenDoneIsPressed) {
   ASSERT_TRUE(Done) << Session.LastError();
   EXPECT_EQ(WhileWaiting, "0") << "an answer came before Done";
   EXPECT_EQ(Session.Response(), CEF_READY);
-  // Commands are answered again.
+  // Commands are answered again (the count itself, not an error answer read as 0).
   ASSERT_TRUE(Session.GetFrameCount(Count)) << Session.LastError();
+  EXPECT_EQ(Session.Response(), "0");
   EXPECT_EQ(Count, 0);
 }
 
@@ -106,9 +110,10 @@ TEST(SessionFaults, LockedWindowSurvivesTheUsersClose) {
   ASSERT_TRUE(Session.WaitForReady()) << Session.LastError();
   ASSERT_TRUE(Session.CEFLock(true)) << Session.LastError();
   ASSERT_TRUE(PostMessage(Session.CEFWin(), WM_SYSCOMMAND, SC_CLOSE, 0));
+  // Answered after the close was handled: the count, so the browser is still there.
   int Count = -1;
   ASSERT_TRUE(Session.GetFrameCount(Count)) << Session.LastError();
-  PauseWithMessages(300);
+  EXPECT_EQ(Session.Response(), "0");
   EXPECT_TRUE(Session.IsRunning());
 
   ASSERT_TRUE(Session.CEFLock(false)) << Session.LastError();

@@ -63,8 +63,9 @@ TEST_F(PagesTest, OpenWaitsForThePageAndEmptyAddressSendsNothing) {
   EXPECT_NE(Before.find("name=\"main\""), std::string::npos);
   // No line feed without its carriage return: the answer's line breaks are normalised.
   for (size_t i = 0; i < Before.size(); ++i) {
-    if (Before[i] == '\n')
+    if (Before[i] == '\n') {
       ASSERT_TRUE(i > 0 && Before[i - 1] == '\r') << "lone LF at " << i;
+    }
   }
   std::string CmdFile = CommandFileName(TempFolder(), Session->CEFWin());
   std::string LastCommand = ReadWholeFile(CmdFile);
@@ -90,6 +91,7 @@ TEST_F(PagesTest, FrameCountAndTheFrameError) {
 
   OpenPage("/forms.html");
   ASSERT_TRUE(Session->GetFrameCount(Count));
+  EXPECT_EQ(Session->Response(), "0");
   EXPECT_EQ(Count, 0);
 }
 
@@ -350,9 +352,10 @@ TEST_F(PagesTest, ReferrerSeenByTheServer) {
 }
 
 TEST_F(PagesTest, ConsoleMessagesKeptOrCleared) {
-  ASSERT_TRUE(RawCommand(*Session, "CONSOLEMSG 1", true, 3000) || Session->Response().empty());
-  OpenPage("/throws.html");
   int Count = 0;
+  ASSERT_TRUE(Session->GetFrameCount(Count));
+  ASSERT_TRUE(RawCommand(*Session, "CONSOLEMSG 1", true, 3000)) << "no answer to CONSOLEMSG";
+  OpenPage("/throws.html");
   ASSERT_TRUE(Session->GetFrameCount(Count));
   ASSERT_TRUE(RawCommand(*Session, "CONSOLEMSG 0", true, 3000));
   std::string Console = Session->Response();
@@ -373,7 +376,9 @@ TEST_F(PagesTest, ConsoleMessagesKeptOrCleared) {
 
 TEST_F(PagesTest, ThrowingPageScriptTimesOutWithTheConsoleLines) {
   OpenPage("/forms.html");
-  ASSERT_TRUE(RawCommand(*Session, "CONSOLEMSG 1", true, 3000) || Session->Response().empty());
+  int Count = -1;
+  ASSERT_TRUE(Session->GetFrameCount(Count));
+  ASSERT_TRUE(RawCommand(*Session, "CONSOLEMSG 1", true, 3000)) << "no answer to CONSOLEMSG";
   // "dup" names three fields: the script's click() on the list throws and never answers.
   EXPECT_FALSE(Session->ButtonClick(-1, "main", "dup", false));
   EXPECT_EQ(Session->LastError().rfind("Timeout is over\r\n", 0), 0u) << Session->LastError();
@@ -382,9 +387,9 @@ TEST_F(PagesTest, ThrowingPageScriptTimesOutWithTheConsoleLines) {
   EXPECT_NE(Session->LastError().find("\r\nsource: " + Url("/forms.html") + "; \nline: "),
             std::string::npos)
       << Session->LastError();
-  // The session goes on working.
-  int Count = -1;
+  // The session goes on working: the count itself, not an error answer read as 0.
   ASSERT_TRUE(Session->GetFrameCount(Count)) << Session->LastError();
+  EXPECT_EQ(Session->Response(), "0");
   EXPECT_EQ(Count, 0);
 }
 

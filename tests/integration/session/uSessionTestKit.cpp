@@ -2,6 +2,7 @@
 
 #include "CoreApi.h"
 #include "uExchange.h"
+#include "uOwnTempFolder.h"
 #include "uSimpleCrypt.h"
 #include "uSysPaths.h"
 
@@ -11,6 +12,13 @@
 #include <sstream>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+const auto* const OwnTemp =
+    ::testing::AddGlobalTestEnvironment(new TOwnTempFolder("kv-session-program"));
+
+} // namespace
 
 std::string HelmviewFolder() {
   return fs::path(ExecutableFileName()).parent_path().string();
@@ -127,8 +135,12 @@ void TSessionTest::SetUpTestSuite() {
 }
 
 void TSessionTest::TearDownTestSuite() {
+  const uint32_t Pid = Session ? Session->ProcessId() : 0;
   delete Session;
   Session = nullptr;
+  // Gone before the program's temporary folder is removed from under it.
+  if (Pid != 0)
+    WaitUntil([Pid] { return !ProcessAlive(Pid); }, 10000);
   delete Server;
   Server = nullptr;
 }

@@ -18,6 +18,7 @@
 #include "uCipherKeys.h"
 #include "uFixtureServer.h"
 #include "uMessages.h"
+#include "uOwnTempFolder.h"
 #include "uSysPaths.h"
 
 namespace fs = std::filesystem;
@@ -25,6 +26,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* TagName = "KV_WEBHELM_TEST_TAG";
+
+const auto* const OwnTemp =
+    ::testing::AddGlobalTestEnvironment(new TOwnTempFolder("kv-webhelm-program"));
 
 std::string RandomTag() {
   std::random_device Device;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <set>
 #include <thread>
 
@@ -143,7 +144,10 @@ TEST(MessagePump, OtherEventLoopIsServedFirstAndGetsTheWaits) {
     EXPECT_EQ(Waits, std::vector<int>{20});
     SetThreadPump({});
     ASSERT_TRUE(PostMessage(Wnd, WM_USER, 0, 0));
-    WaitForMessages(5000); // returns at once: the message is waiting
+    // The message is waiting: the wait ends at once, not when its limit runs out.
+    const auto Start = std::chrono::steady_clock::now();
+    WaitForMessages(10000);
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::milliseconds(5000));
     EXPECT_TRUE(ProcessOneMessage());
     DestroyWindow(Wnd);
   });

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "AFPlugin.h"
 #include "uFakeHost.h"
@@ -106,21 +108,44 @@ TEST(VersionCompare, ComparesNumerically) {
   const TCase Cases[] = {
       {"6.4", "6.4", 0},           {"6.4.0.0", "6.4", 0}, {"6,4", "6.4", 0},
       {"10.0", "6.4", 1},          {"6.3.99", "6.4", -1}, {"", "6.4", -1},
-      {"", "0.0.0.0", 0},          {"x6.4", "0.6.4", 0}, {"7.5", "6.4", 1},
+      {"", "0.0.0.0", 0},          {"x6.4", "0.6.4", 0},  {"7.5", "6.4", 1},
       {"99999999999.1", "0.1", 0}, {"6.4.0.1", "6.4", 1}, {"6.4.0.0.9", "6.4", 0},
   };
   for (const TCase& Case : Cases)
     EXPECT_EQ(CompareVersions(Case.A, Case.B), Case.Expected) << Case.A << " vs " << Case.B;
 }
 
-// Runs first: a refused host gets nothing and leaves the plug-in uninitialised.
+namespace {
+
+// Older hosts try first, before any test can have started the plug-in (whatever the filter or
+// the order): each must get nothing and leave the plug-in uninitialised.
+struct TRefusal {
+  std::string Version;
+  PAFPluginInfo Info;
+  bool Initialised;
+};
+std::vector<TRefusal> GRefusals;
+
+class TOlderHosts : public ::testing::Environment {
+public:
+  void SetUp() override {
+    for (const char16_t* Ver : {u"6.3.99", u""}) {
+      TAFAppInfo Old = FakeAppInfo(Ver);
+      const PAFPluginInfo Got = InitKVPluginWith(&Old, CreateUnitDM);
+      GRefusals.push_back({Utf8FromWidePtr(Ver), Got, PluginInstance() != nullptr});
+    }
+  }
+};
+
+const auto* const OlderHosts = ::testing::AddGlobalTestEnvironment(new TOlderHosts);
+
+} // namespace
+
 TEST(Init, RefusesOlderHostsThenStarts) {
-  if (GInfo)
-    GTEST_SKIP() << "already initialised by an earlier test";
-  for (const char16_t* Ver : {u"6.3.99", u""}) {
-    TAFAppInfo Old = FakeAppInfo(Ver);
-    EXPECT_EQ(InitKVPluginWith(&Old, CreateUnitDM), nullptr);
-    EXPECT_EQ(PluginInstance(), nullptr);
+  ASSERT_EQ(GRefusals.size(), 2u);
+  for (const TRefusal& Refusal : GRefusals) {
+    EXPECT_EQ(Refusal.Info, nullptr) << "host " << Refusal.Version;
+    EXPECT_FALSE(Refusal.Initialised) << "host " << Refusal.Version;
   }
   ASSERT_NE(Info(), nullptr);
   EXPECT_EQ(PluginInstance(), &PluginDataModule()->Plugin);

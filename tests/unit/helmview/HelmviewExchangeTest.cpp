@@ -225,7 +225,9 @@ TEST_F(HelmviewExchange, LogonWithStoredCredentials) {
   ASSERT_TRUE(EncryptText("kvuser,wrong", Credentials, LogonKey()));
   EXPECT_EQ(Ask("SETAUTHPARAM 1," + Credentials), CEF_READY);
   Load("OPEN http://localhost:" + std::to_string(Server->Port()) + "/auth/two");
-  EXPECT_FALSE(Contains(Ask("GETHTML -1"), "Welcome"));
+  const std::string Refused = Ask("GETHTML -1");
+  EXPECT_TRUE(Contains(Refused, "<title>Denied</title>")) << Refused;
+  EXPECT_FALSE(Contains(Refused, "Welcome")) << Refused;
 }
 
 TEST_F(HelmviewExchange, SnapshotsInEveryFormat) {
@@ -250,8 +252,9 @@ TEST_F(HelmviewExchange, SnapshotsInEveryFormat) {
     EXPECT_EQ(Info.Kind, C.Kind) << C.Name;
     EXPECT_EQ(Info.Width, 647) << C.Name;
     EXPECT_EQ(Info.Height, 358) << C.Name;
-    if (Info.Kind == "BMP")
+    if (Info.Kind == "BMP") {
       EXPECT_EQ(Info.Bits, 24) << C.Name;
+    }
   }
   // Taken names get a counter unless overwriting is asked for.
   const std::string Png = (Folder / "shot.png").string();

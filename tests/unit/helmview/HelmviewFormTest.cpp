@@ -2,6 +2,7 @@
 // the window lock, showing and hiding, and the close sequence.
 #include "CoreApi.h"
 #include "uCEFGlobal.h"
+#include "uEngineWait.h"
 #include "uExchange.h"
 #include "uFixtureServer.h"
 #include "uIniFile.h"
@@ -12,6 +13,7 @@
 #include "ui_uLogin.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -62,7 +64,7 @@ protected:
   }
 
   static std::string Next(int TimeoutMs = 20000) {
-    if (!QTest::qWaitFor([] { return !Answers.empty(); }, TimeoutMs))
+    if (!WaitForEvents([] { return !Answers.empty(); }, TimeoutMs))
       return "<none>";
     std::string Text = Answers.front();
     Answers.pop_front();
@@ -96,7 +98,7 @@ TEST_F(HelmviewForm, WaitingForDoneDropsAnswersUntilDoneIsPressed) {
   ASSERT_TRUE(Done && Navig);
   EXPECT_FALSE(Done->isVisible());
   Send("WAITFORDONE");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Done->isVisible(); }, 5000));
+  ASSERT_TRUE(WaitForEvents([&] { return Done->isVisible(); }, 5000));
   EXPECT_TRUE(Navig->isVisible());
   Send("FRAMECOUNT");
   EXPECT_EQ(Next(1000), "<none>"); // the count is dropped, not kept
@@ -110,13 +112,29 @@ TEST_F(HelmviewForm, WaitingForDoneDropsAnswersUntilDoneIsPressed) {
 TEST_F(HelmviewForm, LockedWindowMinimisesInsteadOfClosing) {
   EXPECT_EQ(Ask("WINDOWLOCK 1"), CEF_READY);
   ASSERT_TRUE(PostMessage(Form->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0));
-  ASSERT_TRUE(QTest::qWaitFor([] { return Form->isMinimized(); }, 5000));
+  ASSERT_TRUE(WaitForEvents([] { return Form->isMinimized(); }, 5000));
   EXPECT_EQ(Ask("FRAMECOUNT"), "0"); // still serving
   EXPECT_EQ(Ask("WINDOWLOCK 0"), CEF_READY);
   ASSERT_TRUE(PostMessage(Form->Handle(), WM_SHOWWINDOW, 0, 0));
-  ASSERT_TRUE(QTest::qWaitFor([] { return !Form->isVisible(); }, 5000));
+  ASSERT_TRUE(WaitForEvents([] { return !Form->isVisible(); }, 5000));
   ASSERT_TRUE(PostMessage(Form->Handle(), WM_SHOWWINDOW, 1, 0));
-  ASSERT_TRUE(QTest::qWaitFor([] { return Form->isVisible(); }, 5000));
+  ASSERT_TRUE(WaitForEvents([] { return Form->isVisible(); }, 5000));
+}
+
+TEST_F(HelmviewForm, ButtonPressesFromOutsideLeaveOtherDialogsAlone) {
+  // A dialog of the page or of Helmview itself, up while another program presses OK and Cancel.
+  QDialog Other(Form);
+  bool StillOpen = false;
+  QTimer::singleShot(0, [&] {
+    ASSERT_TRUE(PostMessage(Form->Handle(), WM_COMMAND, IDOK, 0));
+    ASSERT_TRUE(PostMessage(Form->Handle(), WM_COMMAND, IDCANCEL, 0));
+    // Answered after both presses were handled.
+    EXPECT_EQ(Ask("FRAMECOUNT"), "0");
+    StillOpen = Other.isVisible();
+    Other.done(5);
+  });
+  EXPECT_EQ(Other.exec(), 5);
+  EXPECT_TRUE(StillOpen);
 }
 
 // Acts on the logon dialog once it is up (it runs its own loop inside the engine's request).
@@ -156,7 +174,7 @@ TEST_F(HelmviewForm, ZExitAnswersThenClosesAndKeepsThePlacement) {
   Form->setGeometry(40, 50, 700, 400);
   QSignalSpy Closed(Form, &TMainBrowser::BrowserClosed);
   EXPECT_EQ(Ask("EXIT"), CEF_READY);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Closed.count() == 1; }, 10000));
+  ASSERT_TRUE(WaitForEvents([&] { return Closed.count() == 1; }, 10000));
   EXPECT_FALSE(Form->isVisible());
   EXPECT_EQ(Ask("GETHTML -1"), "ERROR| Browser is not ready");
   const TIniFile Ini(TempFolder() + "test_helmview_form.ini");

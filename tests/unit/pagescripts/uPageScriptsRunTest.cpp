@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QTest>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "uEngineWait.h"
 #include "uFixtureServer.h"
 #include "uPageScripts.h"
 #include "uStringLists.h"
@@ -138,9 +138,10 @@ protected:
       Ok = Success;
     });
     Action();
-    QTest::qWaitFor([&] { return Finished; }, WaitLimit);
+    const bool Loaded = WaitForEvents([&] { return Finished; }, WaitLimit);
     QObject::disconnect(Connection);
-    return Finished && Ok;
+    EXPECT_TRUE(Loaded) << "no load finished within " << WaitLimit << " ms";
+    return Loaded && Ok;
   }
 
   bool Load(const std::string& Path) {
@@ -155,9 +156,11 @@ protected:
     EXPECT_TRUE(BuildPageScript(Word, ParamText, Script)) << Word;
     Recorder->Results.clear();
     Page->runJavaScript(QString::fromStdString(Script));
-    QTest::qWaitFor([&] { return !Recorder->Results.empty(); }, WaitLimit);
-    if (Recorder->Results.empty())
+    if (!WaitForEvents([&] { return !Recorder->Results.empty(); }, WaitLimit)) {
+      ADD_FAILURE() << Word << " " << ParamText << ": no result message within " << WaitLimit
+                    << " ms";
       return Answer;
+    }
     const TResultRecorder::TResult Result = Recorder->Results.front();
     Answer.Arrived = TranslateScriptResult(Result.Tag, Result.Text, Answer.Code, Answer.Text);
     EXPECT_TRUE(Answer.Arrived) << "unknown tag " << Result.Tag;
@@ -165,15 +168,19 @@ protected:
   }
 
   QVariant Eval(const QString& Script) {
-    QVariant Value;
-    bool Done = false;
-    Page->runJavaScript(Script, [&](const QVariant& Result) {
-      Value = Result;
-      Done = true;
+    // Shared with the callback: an answer after the time limit must not land in a gone frame.
+    struct TResult {
+      QVariant Value;
+      bool Done = false;
+    };
+    auto Result = std::make_shared<TResult>();
+    Page->runJavaScript(Script, [Result](const QVariant& Value) {
+      Result->Value = Value;
+      Result->Done = true;
     });
-    QTest::qWaitFor([&] { return Done; }, WaitLimit);
-    EXPECT_TRUE(Done) << Script.toStdString();
-    return Value;
+    EXPECT_TRUE(WaitForEvents([&] { return Result->Done; }, WaitLimit))
+        << "no value of " << Script.toStdString();
+    return Result->Value;
   }
 
   std::string EvalText(const QString& Script) { return Eval(Script).toString().toStdString(); }
@@ -465,15 +472,15 @@ TEST_F(PageScriptRun, ButtonClick) {
 
   // Clicking the submit button submits through the page (its handler stays on the page).
   EXPECT_EQ(Run("BUTTONCLICK", "-1,main,go").Text, "OK");
-  QTest::qWaitFor(
+  EXPECT_TRUE(WaitForEvents(
       [&] { return EvalText("document.getElementById('status').textContent") == "handler ran"; },
-      WaitLimit);
-  EXPECT_EQ(EvalText("document.getElementById('status').textContent"), "handler ran");
+      WaitLimit));
 
   ASSERT_TRUE(Load("/frames.html"));
   EXPECT_EQ(Run("BUTTONCLICK", "-1").Text, "ERROR|Form is not found");
   EXPECT_EQ(Run("BUTTONCLICK", "1,order,buy").Text, "OK");
-  QTest::qWaitFor([&] { return EvalText("window.frames[1].document.title") == "Echo"; }, WaitLimit);
+  EXPECT_TRUE(WaitForEvents([&] { return EvalText("window.frames[1].document.title") == "Echo"; },
+                            WaitLimit));
   EXPECT_EQ(EvalText("window.frames[1].document.getElementById('method').textContent"), "POST");
 }
 
@@ -485,7 +492,7 @@ TEST_F(PageScriptRun, ScriptThatThrowsGivesNoAnswer) {
   ASSERT_TRUE(BuildPageScript("BUTTONCLICK", "-1,main,size", Script));
   Recorder->Results.clear();
   Page->runJavaScript(QString::fromStdString(Script));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !Page->ConsoleErrors.isEmpty(); }, WaitLimit));
+  ASSERT_TRUE(WaitForEvents([&] { return !Page->ConsoleErrors.isEmpty(); }, WaitLimit));
   EXPECT_TRUE(Page->ConsoleErrors.front().startsWith("Uncaught"))
       << Page->ConsoleErrors.front().toStdString();
   // The next command's answer is its own: nothing of the thrown script is left over.
@@ -540,7 +547,7 @@ TEST_F(PageScriptRun, LinkClickMatchingRules) {
 TEST_F(PageScriptRun, LinkClickInsideAFrame) {
   ASSERT_TRUE(Load("/frames.html"));
   EXPECT_EQ(Run("LINKCLICK", "0,,0,\"Next in frame\",-1,-1,").Text, "OK");
-  EXPECT_TRUE(QTest::qWaitFor(
+  EXPECT_TRUE(WaitForEvents(
       [&] {
         return EvalText(
                    "window.frames[0].document.readyState + window.frames[0].location.pathname") ==

@@ -116,6 +116,7 @@ TEST_F(TSysPaths, TempFolderThatIsNotPrivateIsRefused) {
     Case.Prepare(Expected(), FRoot);
     mode_t Before = ModeOf(Expected());
     std::string Error;
+    SetLastOSError(0);
     EXPECT_EQ(PrivateTempFolder(Error), "");
     EXPECT_NE(Error, "");
     EXPECT_NE(Error.find(Expected()), std::string::npos) << Error;
