@@ -31,6 +31,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr WPARAM SC_CLOSE = 0xF060;
+constexpr WPARAM SC_MINIMIZE = 0xF020;
 
 class HelmviewForm : public ::testing::Test {
 protected:
@@ -135,6 +136,29 @@ TEST_F(HelmviewForm, ButtonPressesFromOutsideLeaveOtherDialogsAlone) {
   });
   EXPECT_EQ(Other.exec(), 5);
   EXPECT_TRUE(StillOpen);
+
+  // Nor is Done pressed while such a dialog covers it.
+  auto* Done = Form->findChild<QPushButton*>("bDone");
+  ASSERT_TRUE(Done);
+  Send("WAITFORDONE");
+  ASSERT_TRUE(WaitForEvents([&] { return Done->isVisible(); }, 5000));
+  bool DoneStayed = false;
+  QTimer::singleShot(0, [&] {
+    ASSERT_TRUE(PostMessage(Form->Handle(), WM_COMMAND, IDOK, 0));
+    // Minimised after the press was handled: both go through the same queue.
+    ASSERT_TRUE(PostMessage(Form->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0));
+    EXPECT_TRUE(WaitForEvents([] { return Form->isMinimized(); }, 5000));
+    DoneStayed = Done->isVisible() && Other.isVisible();
+    Other.done(6);
+  });
+  EXPECT_EQ(Other.exec(), 6);
+  EXPECT_TRUE(DoneStayed);
+  EXPECT_TRUE(Answers.empty()) << Answers.front();
+  // Without the dialog the press is Done.
+  ASSERT_TRUE(PostMessage(Form->Handle(), WM_COMMAND, IDOK, 0));
+  EXPECT_EQ(Next(), CEF_READY);
+  EXPECT_FALSE(Done->isVisible());
+  Form->showNormal();
 }
 
 // Acts on the logon dialog once it is up (it runs its own loop inside the engine's request).
