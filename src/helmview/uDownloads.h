@@ -8,13 +8,17 @@
 
 class QWebEngineDownloadRequest;
 
-// The name a download is saved under: the suggested name, "DownloadedFile" when there is none
-// (the engine's placeholder "qwe_download" counts as none).
+// The name a download is saved under, a bare file name whatever the server sent: the last
+// component of the suggested name (slash and backslash both separate), control and direction
+// characters replaced by "_", blanks at either end and leading dots dropped (no hidden file, no
+// "." or ".."), cut to 200 bytes keeping a short extension; "DownloadedFile" when nothing is left
+// (the engine's placeholder "qwe_download" counts as nothing).
 std::string DownloadName(const std::string& SuggestedName);
 
-// The path a download is saved to: Folder (created with its missing parents; a failure shows
-// later as a cancelled download) + "/" + DownloadName, or the name alone when Folder is empty
-// (the current folder). Without Overwrite the first free "name(n).ext" when the path is taken.
+// The path a download is saved to, always directly in Folder: Folder (created with its missing
+// parents; a failure shows later as a cancelled download) + "/" + DownloadName, or the name alone
+// when Folder is empty (the current folder). Without Overwrite the first free "name(n).ext" when
+// the path is taken.
 std::string DownloadFileName(const std::string& Folder, const std::string& SuggestedName,
                              bool Overwrite);
 
