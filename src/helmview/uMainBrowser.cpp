@@ -127,6 +127,11 @@ TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile,
   connect(FDownloads, &TDownloads::StatusText, this,
           [this](const QString& Text) { ShowStatusText(1, Text.toStdString()); });
   FAuthentication = new TAuthentication(this);
+  connect(FAuthentication, &TAuthentication::LogonFailed, this, [this](const QString& Message) {
+    ShowStatusText(1, Message.toStdString());
+    if (FInLoading)
+      FLoadError = Message.toStdString();
+  });
   FExtension = new TMyExtension(this);
   FFrameWatch = new TFrameLoadWatch(this);
   connect(FExtension, &TMyExtension::ScriptResult, this, &TMainBrowser::WebhelmScriptResult);
@@ -458,8 +463,10 @@ void TMainBrowser::OpenAddress(const std::string& Address) {
     PostErrorAnswer("Browser is not ready");
     return;
   }
+  const QUrl Url = QUrl::fromUserInput(Q(Address));
   FInterceptor->SetReferrer(QUrl());
-  FPage->load(QUrl::fromUserInput(Q(Address)));
+  FAuthentication->SetOrigin(Url);
+  FPage->load(Url);
 }
 
 void TMainBrowser::SetWindowLock(const std::string& AParams) {
@@ -539,8 +546,12 @@ void TMainBrowser::EndLoading() {
   FAuthentication->LoadEnded();
   if (FInLoading) {
     FInLoading = false;
-    PostAnswer(acReady, CEF_READY);
+    if (FLoadError.empty())
+      PostAnswer(acReady, CEF_READY);
+    else
+      PostErrorAnswer(FLoadError);
   }
+  FLoadError.clear();
 }
 
 void TMainBrowser::WebhelmAddressChange(const QUrl& Url) {

@@ -84,6 +84,7 @@ private:
   bool FClosing = false;
   bool FInLoading = false;
   bool FInFrameLoading = false; // the load in progress is a frame's, which the engine hides
+  std::string FLoadError;       // why the load in progress failed; its end answers with it
   std::string FResult;
   std::string FCmdDataFile, FOutDataFile;
   bool FWindowLocked = false;
