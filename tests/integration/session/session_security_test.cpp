@@ -85,6 +85,8 @@ TEST_F(SecurityTest, HostileDownloadNamesStayInsideTheFolder) {
       // No name from the server: the engine takes the address's last part.
       {"/security/bare/..%2F..%2Faddress.txt", "address.txt"},
       {"/security/bare/%2Eprofile", "profile"},
+      // The page names the download itself.
+      {"/security/bare/plain&download=" + Percent("../../attribute.txt"), "attribute.txt"},
   };
   TTempFolder Temp;
   const std::string Folder = Temp.File("a/b/downloads");
@@ -93,7 +95,9 @@ TEST_F(SecurityTest, HostileDownloadNamesStayInsideTheFolder) {
   std::set<std::string> Expected;
   for (const TCase& C : Cases) {
     const std::set<std::string> Before = Tree(Temp.Path());
-    OpenPage("/security/link?href=" + Percent(C.Address));
+    const size_t Attribute = C.Address.find("&download=");
+    OpenPage("/security/link?href=" + Percent(C.Address.substr(0, Attribute)) +
+             (Attribute == std::string::npos ? "" : C.Address.substr(Attribute)));
     ASSERT_TRUE(Session->LinkClick(-1, "", false, "Get", true, true, false))
         << C.Address << ": " << Session->LastError();
     ASSERT_TRUE(WaitUntil([] { return Session->Response() == "Download Completed"; }, 15000))
@@ -156,6 +160,12 @@ TEST_F(SecurityTest, StoredCredentialsGoOnlyToTheOpenedOrigin) {
   ASSERT_FALSE(Second.empty()) << "the framed page was never asked for\n" << Log;
   for (const std::string& Line : Second)
     EXPECT_EQ(Line, "localhost:" + Port + " /security/guarded/Second/inner -") << Log;
+
+  // A redirect within the opened origin keeps the credentials.
+  OpenPage("/redirect?to=/security/guarded/Redirected/page");
+  std::string Html;
+  ASSERT_TRUE(Session->GetHTML(-1, Html)) << Session->LastError();
+  EXPECT_NE(Html.find("Welcome to Redirected"), std::string::npos) << Html;
 }
 
 TEST_F(SecurityTest, HeadlessLogonWithoutCredentialsFailsAtOnce) {
@@ -169,11 +179,12 @@ TEST_F(SecurityTest, HeadlessLogonWithoutCredentialsFailsAtOnce) {
   };
   for (const TCase& C : Cases) {
     ASSERT_TRUE(Session->SetAuthParam(C.AutoLogon, C.User, "kvpass")) << Session->LastError();
+    Seen();
     EXPECT_EQ(OpenAnswer(Origin("127.0.0.1") + "/security/guarded/" + C.Realm + "/page"),
               "ERROR| Host 127.0.0.1:" + Port + " asks for a logon (realm \"" + C.Realm +
                   "\") that cannot be answered: " + C.Why +
                   ", and there is no screen to ask the user");
-    // The session goes on.
+    // No credentials went out, and the session goes on.
     for (const std::string& Line : LinesOf(Seen(), "127.0.0.1:" + Port))
       EXPECT_EQ(Line, "127.0.0.1:" + Port + " /security/guarded/" + C.Realm + "/page -");
   }
