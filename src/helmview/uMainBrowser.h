@@ -18,8 +18,9 @@ class QWebEngineDownloadRequest;
 class QWebEngineProfile;
 class QWebEngineView;
 class QWebEnginePage;
-class QAuthenticator;
+class TAuthentication;
 class TBrowserPage;
+class TDownloads;
 class TReferrerInterceptor;
 class TMyExtension;
 class TFrameLoadWatch;
@@ -73,25 +74,22 @@ private:
   TReferrerInterceptor* FInterceptor;
   TMyExtension* FExtension;
   TFrameLoadWatch* FFrameWatch;
+  TDownloads* FDownloads;
+  TAuthentication* FAuthentication;
   QWebEngineView* FView = nullptr;
   TBrowserPage* FPage = nullptr;
   HWND FHandle = 0;
 
   bool FCanClose = false;
   bool FClosing = false;
-  std::string FDownloadFolder;
-  bool FOverwrite = false;
   bool FInLoading = false;
   bool FInFrameLoading = false; // the load in progress is a frame's, which the engine hides
-  bool FInFileDownloading = false;
-  bool FAutoLogin = false;
-  std::string FUserName, FPassword;
+  std::string FLoadError;       // why the load in progress failed; its end answers with it
   std::string FResult;
   std::string FCmdDataFile, FOutDataFile;
   bool FWindowLocked = false;
   bool FInWaitForDone = false;
   std::string FConsole;
-  int FAutoLoginTries = 0;
   // Texts of the answer messages posted and not yet handled, in posting order, so that each
   // answer is written with the text it was posted with.
   std::deque<std::pair<int, std::string>> FPendingAnswers;
@@ -138,8 +136,6 @@ private:
   void WebhelmConsoleMessage(const QString& Message, int LineNumber, const QString& SourceID);
   void WebhelmScriptResult(const QString& Tag, const QString& Text);
   void WebhelmBeforeDownload(QWebEngineDownloadRequest* Download);
-  void WebhelmDownloadUpdated(QWebEngineDownloadRequest* Download);
-  void WebhelmGetAuthCredentials(const QUrl& Url, QAuthenticator* Auth);
   void EndLoading();
 
   void bDoneClick();

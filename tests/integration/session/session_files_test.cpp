@@ -13,10 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <set>
-#include <sstream>
-#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -182,63 +179,6 @@ TEST_F(FilesTest, BasicAuthenticationWithAutologon) {
   std::string Html;
   ASSERT_TRUE(Session->GetHTML(-1, Html)) << Session->LastError();
   EXPECT_NE(Html.find("Welcome, kvuser"), std::string::npos) << Html;
-}
-
-TEST_F(FilesTest, BasicAuthenticationThroughTheDialog) {
-  // Without autologon the stored pair is not used and the dialog opens with empty fields: OK
-  // sends them, the server refuses and the dialog asks again; Cancel gives the refusal page.
-  // A press reaches only a dialog that is up, so each press is repeated until the server
-  // records its request (OK) or the load ends (Cancel).
-  ASSERT_TRUE(Session->SetAuthParam(false, "kvuser", "kvpass")) << Session->LastError();
-  const std::string Path = "/auth/dialog";
-  const std::string EmptyPair = "Basic Og=="; // ":"
-  auto Sent = [&] {
-    std::vector<std::string> Headers;
-    std::istringstream Lines(Server->Get("/records/auth"));
-    for (std::string Line; std::getline(Lines, Line);)
-      if (Line.rfind(Path + " ", 0) == 0)
-        Headers.push_back(Line.substr(Path.size() + 1));
-    return Headers;
-  };
-  auto PressUntil = [](TCEFObject* Sender, WPARAM Button, const std::function<bool()>& Done) {
-    for (int Press = 0; Press < 20; ++Press) {
-      PostMessage(Sender->CEFWin(), WM_COMMAND, Button, 0);
-      if (WaitUntil(Done, 500))
-        return true;
-    }
-    return false;
-  };
-  // The load's ready answer must differ from the last answer.
-  int Count = -1;
-  ASSERT_TRUE(Session->GetFrameCount(Count)) << Session->LastError();
-  ASSERT_EQ(Session->Response(), "0");
-  const size_t Before = Sent().size(); // requests of earlier runs of this test
-  bool Pressed = false, AskedAgain = false, Cancelled = false;
-  Session->OnLock = [&](TCEFObject* Sender) {
-    if (Pressed)
-      return;
-    Pressed = true;
-    if (!PressUntil(Sender, IDOK, [&] { return Sent().size() >= Before + 2; }))
-      return;
-    // Only the dialog's OK can send the empty pair a second time.
-    AskedAgain = PressUntil(Sender, IDOK, [&] { return Sent().size() >= Before + 3; });
-    Cancelled = PressUntil(Sender, IDCANCEL, [&] { return Sender->Response() == CEF_READY; });
-  };
-  // Another origin than the autologon's, whose accepted logon the engine keeps.
-  bool Opened = Session->Open("http://localhost:" + std::to_string(Server->Port()) + Path);
-  Session->OnLock = nullptr;
-  ASSERT_TRUE(Opened) << Session->LastError();
-  EXPECT_TRUE(AskedAgain) << "the dialog did not ask again after the refusal";
-  EXPECT_TRUE(Cancelled) << "Cancel did not end the load";
-  const std::vector<std::string> Headers = Sent();
-  ASSERT_GE(Headers.size(), Before + 3);
-  EXPECT_EQ(Headers[Before], "-") << "the first request carries no logon";
-  for (size_t I = Before + 1; I < Headers.size(); ++I)
-    EXPECT_EQ(Headers[I], EmptyPair) << "request " << I;
-  std::string Html;
-  ASSERT_TRUE(Session->GetHTML(-1, Html)) << Session->LastError();
-  EXPECT_NE(Html.find("Denied"), std::string::npos) << Html;
-  EXPECT_EQ(Html.find("Welcome"), std::string::npos) << Html;
 }
 
 } // namespace

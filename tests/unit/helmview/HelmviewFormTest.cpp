@@ -1,6 +1,7 @@
 // The main form in this process, driven through its message window: the waiting-for-done state,
 // the window lock, showing and hiding, and the close sequence.
 #include "CoreApi.h"
+#include "uAuthentication.h"
 #include "uCEFGlobal.h"
 #include "uEngineWait.h"
 #include "uExchange.h"
@@ -174,6 +175,10 @@ void WhenLoginShows(std::function<void(TLoginForm*)> Act) {
 TEST_F(HelmviewForm, LogonThroughTheDialog) {
   TFixtureServer Server;
   ASSERT_TRUE(Server.Start()) << Server.LastError();
+  // Offscreen nobody could see the dialog; here the test is the user who can.
+  auto* Authentication = Form->findChild<TAuthentication*>();
+  ASSERT_NE(Authentication, nullptr);
+  Authentication->SetCanAsk(true);
   // Credentials that do not decipher are dropped; without autologon the user is asked.
   EXPECT_EQ(Ask("SETAUTHPARAM 0,not-a-cipher-text"), CEF_READY);
   WhenLoginShows([](TLoginForm* Login) {
@@ -190,6 +195,57 @@ TEST_F(HelmviewForm, LogonThroughTheDialog) {
             CEF_READY);
   const std::string Html = Ask("GETHTML -1");
   EXPECT_NE(Html.find("Denied"), std::string::npos) << Html;
+
+  // OK and Cancel pressed by another program of the user.
+  const std::string Second = "http://localhost:" + std::to_string(Server.Port());
+  WhenLoginShows([](TLoginForm* Login) {
+    Login->ui->eUser->setText("kvuser");
+    Login->ui->ePassw->setText("kvpass");
+    PostMessage(Form->Handle(), WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(Ask("OPEN " + Second + "/security/guarded/Posted/page"), CEF_READY);
+  EXPECT_NE(Ask("GETHTML -1").find("Welcome to Posted"), std::string::npos);
+  WhenLoginShows([](TLoginForm*) { PostMessage(Form->Handle(), WM_COMMAND, IDCANCEL, 0); });
+  EXPECT_EQ(Ask("OPEN " + Second + "/security/guarded/Cancelled/page"), CEF_READY);
+  EXPECT_NE(Ask("GETHTML -1").find("Denied"), std::string::npos);
+
+  // Nobody to ask: the load fails at once, naming host and realm.
+  Authentication->SetCanAsk(false);
+  EXPECT_EQ(Ask("OPEN " + Second + "/security/guarded/Unseen/page"),
+            "ERROR| Host localhost:" + std::to_string(Server.Port()) +
+                " asks for a logon (realm \"Unseen\") that cannot be answered: autologon is off, "
+                "and there is no screen to ask the user");
+}
+
+TEST_F(HelmviewForm, OutsideOkSendsTheFieldsAsTheyAreAndTheRefusalAsksAgain) {
+  TFixtureServer Server;
+  ASSERT_TRUE(Server.Start()) << Server.LastError();
+  auto* Authentication = Form->findChild<TAuthentication*>();
+  ASSERT_NE(Authentication, nullptr);
+  Authentication->SetCanAsk(true);
+  EXPECT_EQ(Ask("SETAUTHPARAM 0,not-a-cipher-text"), CEF_READY);
+  // Another program presses OK on the empty dialog, then Cancel on the one that follows the
+  // server's refusal; each press only once its dialog is up.
+  int Shown = 0;
+  std::function<void(TLoginForm*)> Press = [&](TLoginForm* Login) {
+    ++Shown;
+    EXPECT_EQ(Login->ui->eUser->text(), "") << "dialog " << Shown;
+    if (Shown == 1)
+      QObject::connect(Login, &QObject::destroyed, [&] { WhenLoginShows(Press); });
+    PostMessage(Form->Handle(), WM_COMMAND, Shown == 1 ? IDOK : IDCANCEL, 0);
+  };
+  WhenLoginShows(Press);
+  const std::string Path = "/security/guarded/Again/page";
+  Server.Get("/security/seen"); // from here on
+  EXPECT_EQ(Ask("OPEN " + Server.Url(Path)), CEF_READY);
+  EXPECT_EQ(Shown, 2) << "the dialog did not ask again after the refusal";
+  const std::string Html = Ask("GETHTML -1");
+  EXPECT_NE(Html.find("Denied"), std::string::npos) << Html;
+  // What the server received: nothing, then the empty pair (":"), then nothing more.
+  const std::string Host = "127.0.0.1:" + std::to_string(Server.Port());
+  EXPECT_EQ(Server.Get("/security/seen"),
+            Host + " " + Path + " -\n" + Host + " " + Path + " Basic Og==\n");
+  Authentication->SetCanAsk(false);
 }
 
 // Last: the form closes for good.
