@@ -286,26 +286,25 @@ int RunTasks(const std::vector<std::string>& TaskFiles, const TRunOptions& Optio
     }
   }
   InstallInterruptHandler(PostJobStops);
-  if (Tasks.size() == 1) {
-    RunPrepared(*Tasks[0], Options);
-  } else {
-    std::atomic<size_t> Running{Tasks.size()};
-    std::vector<std::thread> Threads;
-    for (auto& Task : Tasks) {
+  // Every task runs on a thread of its own, also a single one: what a plug-in keeps per thread
+  // ends with that thread, so nothing of it holds the plug-in in memory when it is unloaded.
+  std::atomic<size_t> Running{Tasks.size()};
+  std::vector<std::thread> Threads;
+  for (auto& Task : Tasks) {
+    if (Tasks.size() > 1)
       Task->Context.OutputPrefix = Task->Context.Name + ": ";
-      Threads.emplace_back([&Running, &Options, Prepared = Task.get()] {
-        RunPrepared(*Prepared, Options);
-        --Running;
-      });
-    }
-    // The query window lives on this thread; serve it while the tasks run.
-    while (Running > 0) {
-      WaitMessage(50);
-      ProcessMessages();
-    }
-    for (std::thread& Thread : Threads)
-      Thread.join();
+    Threads.emplace_back([&Running, &Options, Prepared = Task.get()] {
+      RunPrepared(*Prepared, Options);
+      --Running;
+    });
   }
+  // The query window lives on this thread; serve it while the tasks run.
+  while (Running > 0) {
+    WaitMessage(50);
+    ProcessMessages();
+  }
+  for (std::thread& Thread : Threads)
+    Thread.join();
   bool AllOk = true;
   for (auto& Task : Tasks) {
     PrintVariables(*Task);
