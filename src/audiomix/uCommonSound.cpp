@@ -1,6 +1,8 @@
 #include "uCommonSound.h"
 
+#include <memory>
 #include <mutex>
+#include <new>
 
 #include "AFPlugin.h"
 
@@ -10,13 +12,20 @@ std::mutex SoundGuard;
 
 TMasterAudiomix* CreateSoundObject(std::string& Reason) {
   SoundGuard.lock();
-  auto* Sound = new TMasterAudiomix;
-  if (Sound->Inited()) {
-    Reason.clear();
-    return Sound;
+  // The guard is released by FreeSoundObject only: a creation that throws must still end in
+  // a result, or the caller never gets to free and every later sound action blocks.
+  try {
+    auto Sound = std::make_unique<TMasterAudiomix>();
+    if (Sound->Inited()) {
+      Reason.clear();
+      return Sound.release();
+    }
+    Reason = Sound->LastError();
+  } catch (const std::bad_alloc&) {
+    Reason = "Not enough memory for the sound object";
+  } catch (const std::exception& Error) {
+    Reason = Error.what();
   }
-  Reason = Sound->LastError();
-  delete Sound;
   return nullptr;
 }
 

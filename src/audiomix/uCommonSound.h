@@ -9,7 +9,8 @@
 
 // Takes the sound guard (waiting while another thread holds it), then returns an initialised
 // object, or nullptr when the device is not reachable, with the reason in Reason. The guard
-// stays taken in both cases. Never call it twice on one thread without FreeSoundObject between.
+// stays taken in both cases, also when making the object fails with an exception (nullptr and
+// the reason then). Never call it twice on one thread without FreeSoundObject between.
 TMasterAudiomix* CreateSoundObject(std::string& Reason);
 // Frees Sound (nullptr allowed) and releases the sound guard.
 void FreeSoundObject(TMasterAudiomix* Sound);

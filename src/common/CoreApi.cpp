@@ -125,7 +125,7 @@ bool ProcessOneMessage() {
   if (!PeekMessage(Msg))
     return false;
   if (Msg.message == WM_QUIT) {
-    PostQuitMessage(static_cast<int>(Msg.wParam));
+    KeepQuitMessage(static_cast<int>(Msg.wParam));
     return false;
   }
   DispatchMessage(Msg);

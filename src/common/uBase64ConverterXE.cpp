@@ -23,16 +23,22 @@ bool IsBase64Blank(char Ch) {
   return Ch == ' ' || Ch == '\t' || Ch == '\r' || Ch == '\n';
 }
 
-bool IsWellFormed(const std::string& Text) {
+// Number of "=" at the end of Text, at most two.
+size_t FillCount(const std::string& Text) {
+  if (Text.empty() || Text.back() != '=')
+    return 0;
+  return Text.size() >= 2 && Text[Text.size() - 2] == '=' ? 2 : 1;
+}
+
+// Empty when Text is well-formed Base64, else why not.
+std::string MalformedReason(const std::string& Text) {
   if (Text.size() % 4 != 0)
-    return false;
-  size_t Fill = 0;
-  if (!Text.empty() && Text.back() == '=')
-    Fill = Text.size() >= 2 && Text[Text.size() - 2] == '=' ? 2 : 1;
+    return "The Base64 text's length is not a multiple of four";
+  const size_t Fill = FillCount(Text);
   for (size_t i = 0; i < Text.size() - Fill; ++i)
     if (DecodeTable[static_cast<unsigned char>(Text[i])] < 0)
-      return false;
-  return true;
+      return "The Base64 text holds a character outside the alphabet";
+  return "";
 }
 
 } // namespace
@@ -64,11 +70,16 @@ std::string BytesToBase64(const uint8_t* Bytes, size_t Length) {
 }
 
 TBytes Base64ToBytes(const std::string& Text) {
-  size_t Length = 3 * (Text.size() / 4);
-  if (Text.size() >= 1 && Text.back() == '=')
-    --Length;
-  if (Text.size() >= 2 && Text[Text.size() - 2] == '=' && Text.back() == '=')
-    --Length;
+  std::string Ignored;
+  return Base64ToBytes(Text, Ignored);
+}
+
+TBytes Base64ToBytes(const std::string& Text, std::string& Error) {
+  Error = MalformedReason(Text);
+  // "=" or "A=" is shorter than its fill: no byte, rather than a length below zero.
+  const size_t Groups = 3 * (Text.size() / 4);
+  const size_t Fill = FillCount(Text);
+  const size_t Length = Groups > Fill ? Groups - Fill : 0;
   TBytes Bytes(Length);
   size_t Count = 0;
   uint32_t Bits = 0;
@@ -102,8 +113,9 @@ bool Base64ToStream(const std::string& Text, TMemoryStream& Stream) {
   if (HasBlanks)
     std::remove_copy_if(Text.begin(), Text.end(), std::back_inserter(Clean), IsBase64Blank);
   const std::string& Bare = HasBlanks ? Clean : Text;
-  if (!IsWellFormed(Bare))
+  std::string Error;
+  const TBytes Bytes = Base64ToBytes(Bare, Error);
+  if (!Error.empty())
     return false;
-  const TBytes Bytes = Base64ToBytes(Bare);
   return Stream.Write(Bytes.data(), Bytes.size());
 }

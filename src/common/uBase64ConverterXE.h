@@ -10,6 +10,9 @@ std::string BytesToBase64(const uint8_t* Bytes, size_t Length);
 // at the first character outside the alphabet (the first "=" among them), so only the bytes
 // decoded before it are returned.
 TBytes Base64ToBytes(const std::string& Text);
+// The same bytes; Error says why Text is not well-formed Base64 (empty when it is). Text that
+// is shorter than its "=" fill ("=", "==", "A=") gives no bytes.
+TBytes Base64ToBytes(const std::string& Text, std::string& Error);
 // Base64 of the stream's bytes from its position to its end; the position ends at the end.
 std::string StreamToBase64(TMemoryStream& Stream);
 // Drops every space, tab, CR and LF from Text, decodes the rest and writes the bytes at the

@@ -8,6 +8,10 @@ constexpr uint32_t WM_CEF_ANSWER = 0x8100;   // Helmview to itself: wParam = ans
 constexpr uint32_t WM_CEF_EXCHANGE = 0x8101; // wParam 0 handshake, 1 command, 2 answer
 constexpr uint32_t WM_CEF_LAUNCH = 0x8102;   // client to itself: start Helmview
 
+// Helmview's argument after the client window: the folder of the exchange files, as the client
+// uses it ("--exchange-folder=" + folder).
+inline constexpr const char* EXCHANGE_FOLDER_SWITCH = "--exchange-folder=";
+
 inline constexpr const char* CEF_READY = "CEFcmd>>>";
 inline constexpr const char* CEF_OK = "OK";
 inline constexpr const char* CEF_SCRIPT_ERROR = "ERROR|";

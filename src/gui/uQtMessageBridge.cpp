@@ -51,7 +51,7 @@ void QueueReady() {
     if (QThread::currentThread()->loopLevel() > 0)
       QCoreApplication::exit(static_cast<int>(Msg.wParam));
     else
-      PostQuitMessage(static_cast<int>(Msg.wParam));
+      KeepQuitMessage(static_cast<int>(Msg.wParam));
   } else
     DispatchMessage(Msg);
 }

@@ -1,6 +1,7 @@
 #include "uCEFGlobal.h"
 
 #include "../common/CoreApi.h"
+#include "../common/uExchange.h"
 #include "../platform/uIniFile.h"
 #include "../platform/uSysPaths.h"
 
@@ -10,6 +11,7 @@
 #include <QLoggingCategory>
 #include <QWebEngineProfile>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -76,6 +78,9 @@ void ReadCEFConfig(const std::string& AppFolder, const std::vector<std::string>&
   Global.CEFFolder = Trim(Ini.ReadString("cef", "ceffolder", Global.CEFFolder));
   Global.TempFolder = Trim(Ini.ReadString("cef", "ceftemp", Global.TempFolder));
   Global.ClientWindow = Args.size() > 1 ? ReadWindowArgument(Args[1]) : 0;
+  for (size_t I = 2; I < Args.size(); ++I)
+    if (Args[I].starts_with(EXCHANGE_FOLDER_SWITCH))
+      Global.ExchangeFolder = ExcludeSlash(Args[I].substr(std::strlen(EXCHANGE_FOLDER_SWITCH)));
 }
 
 std::string EngineFolder(const TCEFGlobal& Global) {

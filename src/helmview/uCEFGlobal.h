@@ -14,6 +14,9 @@ struct TCEFGlobal {
   std::string AppFolder;  // folder of the executable, no trailing "/"
   std::string CEFFolder;  // ceffolder as read (relative values are kept relative)
   HWND ClientWindow = 0;  // first argument as a decimal number; 0 when absent or not a number
+  // Home of the exchange files when the client hands it over (--exchange-folder=); empty:
+  // TempFolder. No trailing "/".
+  std::string ExchangeFolder;
 };
 
 // The values of this run; filled by ReadCEFConfig.

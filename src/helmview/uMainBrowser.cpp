@@ -111,7 +111,8 @@ TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile,
   if (FGlobal.ClientWindow) {
     FClientWatch.setInterval(ClientWatchMs);
     connect(&FClientWatch, &QTimer::timeout, this, [this] {
-      if (!FClosing && !IsWindow(FGlobal.ClientWindow))
+      // Only a client that is really gone ends the session, not a failure to look.
+      if (!FClosing && WindowGone(FGlobal.ClientWindow))
         close();
     });
     FClientWatch.start();
@@ -178,8 +179,10 @@ void TMainBrowser::FormCreate() {
   FHandle = CreateMessageWindow([this](HWND, uint32_t Msg, WPARAM wParam, LPARAM lParam) {
     return WndProc(Msg, wParam, lParam);
   });
-  FCmdDataFile = CommandFileName(Temp, FHandle);
-  FOutDataFile = AnswerFileName(Temp, FHandle);
+  const std::string Exchange =
+      FGlobal.ExchangeFolder.empty() ? FGlobal.TempFolder : FGlobal.ExchangeFolder;
+  FCmdDataFile = CommandFileName(Exchange, FHandle);
+  FOutDataFile = AnswerFileName(Exchange, FHandle);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -442,9 +445,7 @@ void TMainBrowser::PostErrorAnswer(const std::string& Text) {
 void TMainBrowser::ShowResult(int Code, const std::string& Text) {
   if (FInWaitForDone)
     return;
-  const std::string& Answer = Code == acReady     ? std::string(CEF_READY)
-                              : Code == acConsole ? FConsole
-                                                  : Text;
+  const std::string& Answer = Code == acReady ? std::string(CEF_READY) : Text;
   std::string Error;
   if (!EncryptToFile(FOutDataFile, Answer, Error)) {
     ShowStatusText(1, Error);
@@ -489,7 +490,8 @@ void TMainBrowser::bDoneClick() {
 }
 
 void TMainBrowser::GetConsoleMSG(const std::string& AParams) {
-  ShowResult(acConsole, FConsole);
+  // Queued behind the answers posted before it, so none of them overwrites the console text.
+  PostAnswer(acConsole, FConsole);
   if (StrToIntDef(AParams, 0) != 0)
     FConsole.clear();
 }

@@ -12,6 +12,7 @@ namespace {
 
 constexpr const char* Usage = R"(usage:
   kvhost run TASK [TASK...] [--var NAME=VALUE]... [--continue] [--host-version V] [--scale N]
+             [--no-task-values]
   kvhost describe TASK
   kvhost configure TASK STEP
   kvhost actions [PLUGIN]
@@ -20,7 +21,8 @@ constexpr const char* Usage = R"(usage:
   kvhost decrypt-file PATH
 Several tasks given to run go at the same time, each on its own thread. Variables are printed
 at the end as NAME=VALUE, with \r, \n and \\ standing for line breaks and backslashes.
-Exit code: 0 success, 1 a step failed (or host memory was misused), 2 bad input.)";
+Exit code: 0 success, 1 a step failed (or host memory was misused), 2 bad input, 130 or 143
+stopped by Ctrl+C or a termination request (a second one ends kvhost at once).)";
 
 int UsageError(const std::string& Problem) {
   std::cerr << "kvhost: " << Problem << "\n" << Usage << '\n';
@@ -57,6 +59,8 @@ int main(int argc, char** argv) {
     const bool HasValue = I + 1 < Args.size();
     if (Arg == "--continue") {
       Options.Continue = true;
+    } else if (Arg == "--no-task-values") {
+      Options.Host.TaskValues = false; // as a host that keeps no values per task
     } else if (Arg == "--var") {
       const std::string Pair = HasValue ? Args[++I] : "";
       const size_t Eq = Pair.find('=');

@@ -48,7 +48,11 @@ int RunCipherCommand(const std::vector<std::string>& Args, std::ostream& Out, st
       return UsageError(Err, "decrypt-file takes one file name");
     std::string Plain, ErrorText;
     if (!DecryptFromFile(Args[1], Plain, ErrorText)) {
-      Err << ErrorText << '\n';
+      // The file could be read but not deciphered: the cipher knows why.
+      const std::string Reason = CryptLastError();
+      Err << ErrorText
+          << (ErrorText == "Can't decrypt information" && !Reason.empty() ? ": " + Reason : "")
+          << '\n';
       return 1;
     }
     Out << Plain << '\n';

@@ -1,5 +1,6 @@
 #include "uHostPlugins.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "uHostServices.h"
@@ -20,6 +21,21 @@ std::string FolderOf(const std::string& FileName) {
 }
 
 } // namespace
+
+std::string PluginsIn(const std::string& Folder) {
+  std::vector<std::string> Names;
+  std::error_code Ignored;
+  for (const auto& Entry : std::filesystem::directory_iterator(Folder, Ignored))
+    if (Entry.path().extension() == ".kvx")
+      Names.push_back(Entry.path().filename().string());
+  if (Names.empty())
+    return "there are no plug-ins in " + Folder;
+  std::sort(Names.begin(), Names.end());
+  std::string List;
+  for (const std::string& Name : Names)
+    List += (List.empty() ? "" : ", ") + Name;
+  return "the plug-ins in " + Folder + " are " + List;
+}
 
 bool THostPlugin::Load(const std::string& FileName, TAFAppInfo& AppInfo, std::string& Error) {
   FFileName = FileName;
@@ -101,6 +117,11 @@ THostPlugin* THostPlugins::Get(const std::string& FileName, std::string& Error) 
   for (const auto& Plugin : FPlugins)
     if (Plugin->FileName() == FileName)
       return Plugin.get();
+  std::error_code Missing;
+  if (!std::filesystem::exists(FileName, Missing)) {
+    Error = "plug-in " + FileName + " does not exist; " + PluginsIn(FHostFolder);
+    return nullptr;
+  }
   auto Plugin = std::make_unique<THostPlugin>();
   if (!Plugin->Load(FileName, FAppInfo, Error))
     return nullptr;

@@ -34,6 +34,9 @@ private:
   PAFPluginInfo FInfo = nullptr;
 };
 
+// "the plug-ins in FOLDER are A.kvx, B.kvx" (sorted), or that there are none.
+std::string PluginsIn(const std::string& Folder);
+
 class THostPlugins {
 public:
   explicit THostPlugins(TAFAppInfo& AppInfo, std::string HostFolder)

@@ -236,8 +236,10 @@ bool StartHostServices(const THostSettings& Settings, TAFAppInfo& AppInfo, std::
   AppInfo.SelectVar = HostSelectVar;
   AppInfo.SetUserVar = HostSetUserVar;
   AppInfo.PluginAbout = HostPluginAbout;
-  AppInfo.TaskManage.GetPrivateVariable = HostGetPrivateVariable;
-  AppInfo.TaskManage.SetPrivateVariable = HostSetPrivateVariable;
+  if (Settings.TaskValues) {
+    AppInfo.TaskManage.GetPrivateVariable = HostGetPrivateVariable;
+    AppInfo.TaskManage.SetPrivateVariable = HostSetPrivateVariable;
+  }
   AppInfo.SetLastError = HostSetLastError;
   return true;
 }

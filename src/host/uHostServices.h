@@ -50,6 +50,7 @@ struct THostSettings {
   std::string HostVersion = "7.5";
   int DialogScale = 100;
   std::string HostFolder; // kvhost's own folder, answered to host query 0
+  bool TaskValues = true; // false: a host without per-task values (no TaskManage callbacks)
 };
 
 // Starts the host services on the calling thread (which then owns the query window) and

@@ -1,6 +1,8 @@
 #include "uTaskFile.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -10,9 +12,22 @@ using json = nlohmann::ordered_json;
 namespace {
 
 bool ReadJson(const std::string& FileName, json& Doc, std::string& Error) {
+  std::error_code Code;
+  const auto Status = std::filesystem::status(FileName, Code);
+  if (Code) {
+    Error = FileName + ": cannot be read: " + Code.message();
+    return false;
+  }
+  // A folder opens like an empty file here; say what it is instead.
+  if (std::filesystem::is_directory(Status)) {
+    Error = FileName + ": is a directory, not a task file";
+    return false;
+  }
+  errno = 0;
   std::ifstream In(FileName, std::ios::binary);
   if (!In) {
-    Error = FileName + ": cannot be read";
+    Error = FileName + ": cannot be read" +
+            (errno != 0 ? ": " + std::error_code(errno, std::generic_category()).message() : "");
     return false;
   }
   std::stringstream Text;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "CoreApi.h"
@@ -33,8 +34,41 @@ struct TPreparedTask {
   TTask Task;
   TTaskContext Context;
   std::vector<TPreparedStep> Steps;
+  std::vector<TPreparedStep*> Used; // one step per action the task has run, for the job stop
+  HWND StopWindow = 0;              // on the task's thread: a message to it stops the job
   bool Succeeded = false;
 };
+
+// Posted to a task's stop window when kvhost is asked to stop.
+constexpr uint32_t WM_KV_JOBSTOP = WM_APP + 0x71;
+
+// The stop windows of the running tasks; the interrupt watcher posts to them.
+std::mutex StopWindowsLock;
+std::vector<HWND> StopWindows;
+
+// The host's job stop: every action the task has run hears it, also while one of them still
+// waits (its wait dispatches this thread's messages, so the call arrives inside it).
+void StopJob(TPreparedTask& Prepared) {
+  for (TPreparedStep* Step : Prepared.Used) {
+    TCallScope Scope(&Prepared.Context, Step->Plugin->Title() + " JobStop of " + Step->Title);
+    Step->Plugin->Info().ActionsInfo->JobStop(Step->Index, &Step->Params);
+  }
+}
+
+// Runs on the interrupt watcher's thread. Repeated while tasks run: an action that only
+// began its session after a job stop (still starting its browser) hears the next one.
+void PostJobStops() {
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> Guard(StopWindowsLock);
+      if (StopWindows.empty())
+        return;
+      for (HWND Wnd : StopWindows)
+        PostMessage(Wnd, WM_KV_JOBSTOP, 0, 0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+}
 
 // Host services, plug-ins and the memory check for the life of one command.
 class THostSession {
@@ -157,7 +191,19 @@ void RunPrepared(TPreparedTask& Prepared, const TRunOptions& Options) {
   const std::string& Prefix = Context.OutputPrefix;
   const size_t Count = Prepared.Steps.size();
   bool AllOk = true;
-  std::vector<TPreparedStep*> Used;
+  std::vector<TPreparedStep*>& Used = Prepared.Used;
+  Prepared.StopWindow = CreateMessageWindow([&Prepared](HWND, uint32_t Msg, WPARAM, LPARAM) {
+    if (Msg == WM_KV_JOBSTOP)
+      StopJob(Prepared);
+    return LRESULT{0};
+  });
+  {
+    std::lock_guard<std::mutex> Guard(StopWindowsLock);
+    StopWindows.push_back(Prepared.StopWindow);
+  }
+  // A request that came before the window existed.
+  if (Interrupted())
+    PostMessage(Prepared.StopWindow, WM_KV_JOBSTOP, 0, 0);
   for (size_t I = 0; I < Count; ++I) {
     if (Interrupted()) {
       HostPrintLine(Prefix + "Interrupted: the remaining steps were not run");
@@ -196,10 +242,12 @@ void RunPrepared(TPreparedTask& Prepared, const TRunOptions& Options) {
     }
     ProcessMessages();
   }
-  for (TPreparedStep* Step : Used) {
-    TCallScope Scope(&Context, Step->Plugin->Title() + " JobStop of " + Step->Title);
-    Step->Plugin->Info().ActionsInfo->JobStop(Step->Index, &Step->Params);
+  {
+    std::lock_guard<std::mutex> Guard(StopWindowsLock);
+    std::erase(StopWindows, Prepared.StopWindow);
   }
+  DestroyWindow(Prepared.StopWindow);
+  StopJob(Prepared);
   Prepared.Succeeded = AllOk;
 }
 
@@ -237,34 +285,33 @@ int RunTasks(const std::vector<std::string>& TaskFiles, const TRunOptions& Optio
       return Session.Finish(2);
     }
   }
-  InstallInterruptHandler();
-  if (Tasks.size() == 1) {
-    RunPrepared(*Tasks[0], Options);
-  } else {
-    std::atomic<size_t> Running{Tasks.size()};
-    std::vector<std::thread> Threads;
-    for (auto& Task : Tasks) {
+  InstallInterruptHandler(PostJobStops);
+  // Every task runs on a thread of its own, also a single one: what a plug-in keeps per thread
+  // ends with that thread, so nothing of it holds the plug-in in memory when it is unloaded.
+  std::atomic<size_t> Running{Tasks.size()};
+  std::vector<std::thread> Threads;
+  for (auto& Task : Tasks) {
+    if (Tasks.size() > 1)
       Task->Context.OutputPrefix = Task->Context.Name + ": ";
-      Threads.emplace_back([&Running, &Options, Prepared = Task.get()] {
-        RunPrepared(*Prepared, Options);
-        --Running;
-      });
-    }
-    // The query window lives on this thread; serve it while the tasks run.
-    while (Running > 0) {
-      WaitMessage(50);
-      ProcessMessages();
-    }
-    for (std::thread& Thread : Threads)
-      Thread.join();
+    Threads.emplace_back([&Running, &Options, Prepared = Task.get()] {
+      RunPrepared(*Prepared, Options);
+      --Running;
+    });
   }
+  // The query window lives on this thread; serve it while the tasks run.
+  while (Running > 0) {
+    WaitMessage(50);
+    ProcessMessages();
+  }
+  for (std::thread& Thread : Threads)
+    Thread.join();
   bool AllOk = true;
   for (auto& Task : Tasks) {
     PrintVariables(*Task);
     AllOk = AllOk && Task->Succeeded;
     FreeTask(*Task);
   }
-  return Session.Finish(AllOk ? 0 : 1);
+  return Session.Finish(Interrupted() ? InterruptExitCode() : AllOk ? 0 : 1);
 }
 
 int DescribeTask(const std::string& TaskFile, const TRunOptions& Options) {

@@ -7,9 +7,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -54,9 +56,22 @@ struct TWindow {
   std::string SocketName;
 };
 
+// A message sent to a window of another thread: its owner calls the procedure the next time
+// it looks at its queue and hands the result back.
+struct TSentMessage {
+  TMsg Msg;
+  LRESULT Result = 0;
+  bool Done = false; // under SentLock
+};
+
+// Senders wait on this for their results, and for messages sent to their own thread meanwhile.
+std::mutex SentLock;
+std::condition_variable SentWake;
+
 struct TThreadQueue {
   std::mutex Lock;
   std::deque<TMsg> Posted;
+  std::deque<std::shared_ptr<TSentMessage>> Sent;
   bool Signalled = false;
   int Event = -1;
   int Poller = -1;
@@ -110,12 +125,23 @@ TThreadQueue::~TThreadQueue() {
     close(Poller);
 }
 
+// Marks a quit request that was met while draining and put back for the thread's own loop.
+constexpr LPARAM KeptQuit = 1;
+
+bool IsKeptQuit(const TMsg& Msg) {
+  return Msg.message == WM_QUIT && Msg.lParam == KeptQuit;
+}
+
 void TThreadQueue::SyncEvent() {
-  if (!Posted.empty() && !Signalled) {
+  // A kept quit request alone wakes nobody: waits would otherwise return at once, over and
+  // over, for a request they leave to the thread's own loop.
+  const bool Work = !Sent.empty() || std::any_of(Posted.begin(), Posted.end(),
+                                                 [](const TMsg& Msg) { return !IsKeptQuit(Msg); });
+  if (Work && !Signalled) {
     uint64_t One = 1;
     if (write(Event, &One, sizeof One) == sizeof One)
       Signalled = true;
-  } else if (Posted.empty() && Signalled) {
+  } else if (!Work && Signalled) {
     uint64_t Value;
     if (read(Event, &Value, sizeof Value) == sizeof Value)
       Signalled = false;
@@ -159,6 +185,71 @@ std::shared_ptr<TWindow> FindWindow(HWND Wnd) {
   std::lock_guard<std::mutex> Guard(WindowsLock);
   auto It = Windows.find(Wnd);
   return It == Windows.end() ? nullptr : It->second;
+}
+
+// Calls the procedures of the messages that other threads sent to this thread's windows.
+void ServeSentMessages(TThreadQueue& Queue) {
+  for (;;) {
+    std::shared_ptr<TSentMessage> Sent;
+    {
+      std::lock_guard<std::mutex> Guard(Queue.Lock);
+      if (Queue.Sent.empty())
+        return;
+      Sent = Queue.Sent.front();
+      Queue.Sent.pop_front();
+      Queue.SyncEvent();
+    }
+    std::shared_ptr<TWindow> Window = FindWindow(Sent->Msg.hwnd);
+    LRESULT Result = 0;
+    if (Window && Window->Proc && Window->Owner == std::this_thread::get_id())
+      Result = Window->Proc(Sent->Msg.hwnd, Sent->Msg.message, Sent->Msg.wParam, Sent->Msg.lParam);
+    {
+      std::lock_guard<std::mutex> Guard(SentLock);
+      Sent->Result = Result;
+      Sent->Done = true;
+    }
+    SentWake.notify_all();
+  }
+}
+
+// Hands the message to the owner's thread and waits for its result, serving what other threads
+// send to this one meanwhile (two threads that send to each other would wait for ever
+// otherwise). 0 when the owner's thread ends first.
+LRESULT SendToOtherThread(const std::weak_ptr<TThreadQueue>& OwnerAlive, const TMsg& Msg) {
+  auto Sent = std::make_shared<TSentMessage>();
+  Sent->Msg = Msg;
+  {
+    // Not kept beyond this: the owner's queue ends with its thread, which is how a wait below
+    // learns that no result will come.
+    std::shared_ptr<TThreadQueue> Owner = OwnerAlive.lock();
+    if (!Owner)
+      return 0;
+    std::lock_guard<std::mutex> Guard(Owner->Lock);
+    Owner->Sent.push_back(Sent);
+    Owner->SyncEvent();
+  }
+  { std::lock_guard<std::mutex> Guard(SentLock); }
+  SentWake.notify_all();
+  TThreadQueue& Own = *ThisQueue();
+  std::unique_lock<std::mutex> Guard(SentLock);
+  while (!Sent->Done) {
+    bool ForMe = false;
+    {
+      std::lock_guard<std::mutex> OwnGuard(Own.Lock);
+      ForMe = !Own.Sent.empty();
+    }
+    if (ForMe) {
+      Guard.unlock();
+      ServeSentMessages(Own);
+      Guard.lock();
+      continue;
+    }
+    if (OwnerAlive.expired())
+      return 0;
+    // The owner's thread may end without a word; look again now and then.
+    SentWake.wait_for(Guard, std::chrono::milliseconds(100));
+  }
+  return Sent->Result;
 }
 
 std::string SocketName(const std::string& Folder, HWND Wnd) {
@@ -338,6 +429,20 @@ bool IsWindow(HWND Wnd) {
   return true;
 }
 
+bool WindowGone(HWND Wnd) {
+  if (Wnd == 0)
+    return true;
+  if (FindWindow(Wnd))
+    return false;
+  int Socket = ConnectWindow(Wnd);
+  if (Socket >= 0) {
+    close(Socket);
+    return false;
+  }
+  const int Code = GetLastOSError();
+  return Code == ENOENT || Code == ECONNREFUSED;
+}
+
 bool PostMessage(HWND Wnd, uint32_t Msg, WPARAM wParam, LPARAM lParam) {
   if (Wnd == 0) {
     SetLastOSError(EINVAL);
@@ -355,14 +460,20 @@ bool PostMessage(HWND Wnd, uint32_t Msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT SendMessage(HWND Wnd, uint32_t Msg, WPARAM wParam, LPARAM lParam) {
   std::shared_ptr<TWindow> Window = FindWindow(Wnd);
-  // Compared by thread id so that threads without windows get no queue of their own.
-  if (!Window || Window->Owner != std::this_thread::get_id() || !Window->Proc)
+  if (!Window || !Window->Proc)
     return 0;
-  return Window->Proc(Wnd, Msg, wParam, lParam);
+  // Compared by thread id so that threads without windows get no queue of their own.
+  if (Window->Owner == std::this_thread::get_id())
+    return Window->Proc(Wnd, Msg, wParam, lParam);
+  return SendToOtherThread(Window->Queue, {Wnd, Msg, wParam, lParam});
 }
 
 void PostQuitMessage(int ExitCode) {
   ThisQueue()->Push({0, WM_QUIT, static_cast<WPARAM>(ExitCode), 0});
+}
+
+void KeepQuitMessage(int ExitCode) {
+  ThisQueue()->Push({0, WM_QUIT, static_cast<WPARAM>(ExitCode), KeptQuit});
 }
 
 bool ShowWindowAsync(HWND Wnd, bool Show) {
@@ -371,12 +482,20 @@ bool ShowWindowAsync(HWND Wnd, bool Show) {
 
 bool PeekMessage(TMsg& Msg) {
   auto& Queue = ThisQueue();
+  ServeSentMessages(*Queue);
   Queue->ReadSockets();
   std::lock_guard<std::mutex> Guard(Queue->Lock);
   if (Queue->Posted.empty())
     return false;
-  Msg = Queue->Posted.front();
-  Queue->Posted.pop_front();
+  // A kept quit request waits behind everything else, as a quit does on Windows.
+  auto Next = std::find_if(Queue->Posted.begin(), Queue->Posted.end(),
+                           [](const TMsg& Queued) { return !IsKeptQuit(Queued); });
+  if (Next == Queue->Posted.end())
+    Next = Queue->Posted.begin();
+  Msg = *Next;
+  Queue->Posted.erase(Next);
+  if (IsKeptQuit(Msg))
+    Msg.lParam = 0;
   Queue->SyncEvent();
   return true;
 }

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <functional>
 
-using HWND = uint64_t;  // 0 is "no window"
+using HWND = uint64_t; // 0 is "no window"
 using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
@@ -46,15 +46,27 @@ HWND CreateMessageWindow(TWndProc Proc);
 bool DestroyWindow(HWND Wnd);
 // True while the window exists, in this process or in another one of this user.
 bool IsWindow(HWND Wnd);
+// True only when the window is certainly gone: not one of this process, and its socket is
+// missing or nobody receives on it. Not finding out (no descriptor left, a transient error)
+// is not taken for its end.
+bool WindowGone(HWND Wnd);
 
 // Queues a message for the window's thread and returns at once. False at once when the window
 // does not exist (or its process has gone); the last error then says why.
 bool PostMessage(HWND Wnd, uint32_t Msg, WPARAM wParam, LPARAM lParam);
-// Calls the window procedure directly when the window belongs to the calling thread and
-// returns its result; 0 for any other window.
+// Calls the window procedure and returns its result: directly when the window belongs to the
+// calling thread; for a window of another thread of this process the call waits until that
+// thread looks at its queue (PeekMessage, GetMessage, the waits) and makes it there, while this
+// thread serves what is sent to it meanwhile. 0 for an unknown window or one of another process,
+// and when the owner's thread ends first.
 LRESULT SendMessage(HWND Wnd, uint32_t Msg, WPARAM wParam, LPARAM lParam);
 // Posts WM_QUIT with the exit code to the calling thread's own queue.
 void PostQuitMessage(int ExitCode);
+// Puts a quit request that was met while draining back into the calling thread's queue for the
+// thread's own loop (GetMessage, PeekMessage). Unlike a new request it wakes no wait (only
+// other messages make the queue's descriptor readable) and it is handed out only when no other
+// message is queued.
+void KeepQuitMessage(int ExitCode);
 // Asks the window's owner to show or hide it (posts WM_SHOWWINDOW).
 bool ShowWindowAsync(HWND Wnd, bool Show);
 
@@ -77,7 +89,7 @@ int ThreadQueueDescriptor();
 // process its pending events, and waits hand it the wait so that its events keep flowing.
 struct TThreadPump {
   std::function<void()> ProcessPendingEvents;
-  std::function<void(int TimeoutMs)> WaitForEvents;  // returns early when the queue has work
+  std::function<void(int TimeoutMs)> WaitForEvents; // returns early when the queue has work
 };
 void SetThreadPump(TThreadPump Pump);
 // The calling thread's pump; empty functions when none is installed.

@@ -73,6 +73,12 @@ std::string MakePrivateFolder(const std::string& Parent, const std::string& Name
 } // namespace
 
 std::string PrivateTempFolder(std::string& Error) {
+  // The user's runtime folder is private by definition and nobody else can take a name in it;
+  // a name in the shared temporary folder another user could take first, for good.
+  std::string Runtime = EnvFolder("XDG_RUNTIME_DIR");
+  std::string Ignored;
+  if (!Runtime.empty() && IsPrivateFolder(Runtime, Ignored))
+    return MakePrivateFolder(Runtime, "webhelm", Error);
   std::string Base = EnvFolder("TMPDIR");
   if (Base.empty())
     Base = "/tmp";

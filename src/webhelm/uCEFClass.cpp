@@ -5,6 +5,7 @@
 #include "../common/uSimpleCrypt.h"
 #include "../common/uStringLists.h"
 #include "../platform/uMessages.h"
+#include "../platform/uSysPaths.h"
 
 #include <algorithm>
 #include <charconv>
@@ -63,6 +64,12 @@ bool IsErrorAnswer(const std::string& Answer) {
   return Answer.starts_with(CEF_SCRIPT_ERROR);
 }
 
+// The notices Helmview writes about downloads, unasked.
+bool IsNotice(const std::string& Answer) {
+  return Answer == "Begin download" || Answer == "Download Completed" ||
+         Answer == "Download Cancelled";
+}
+
 // The answer with every "|" replaced by ": ".
 std::string AnswerErrorText(const std::string& Answer) {
   std::string Text;
@@ -93,6 +100,15 @@ TCEFObject::TCEFObject(const std::string& CEFPath) : FCEFPath(CEFPath) {
   }
   // Both ends read the keys from the CEFConfig.ini beside Helmview.
   LoadCipherKeys(FCEFPath);
+  // The exchange files must never land anywhere but in the private folder: without one there is
+  // no session, and Helmview is not even started.
+  std::string FolderError;
+  FExchangeFolder = PrivateTempFolder(FolderError);
+  if (FExchangeFolder.empty()) {
+    FLastError = FolderError;
+    FRunResult = rrCantRun;
+    return;
+  }
   FWin = CreateMessageWindow([this](HWND Wnd, uint32_t Msg, WPARAM wParam, LPARAM lParam) {
     return WndProc(Wnd, Msg, wParam, lParam);
   });
@@ -104,6 +120,8 @@ TCEFObject::TCEFObject(const std::string& CEFPath) : FCEFPath(CEFPath) {
 }
 
 TCEFObject::~TCEFObject() {
+  // A stopped session is still asked to exit.
+  FStopReason.clear();
   CloseCEF();
   if (FWin != 0)
     DestroyWindow(FWin);
@@ -123,14 +141,17 @@ bool TCEFObject::Exists(const TCEFObject* Session) {
   return LiveSessions.count(Session) != 0;
 }
 
+void TCEFObject::Stop(const std::string& Reason) {
+  FStopReason = Reason.empty() ? std::string("Stopped") : Reason;
+}
+
 LRESULT TCEFObject::WndProc(HWND, uint32_t Msg, WPARAM wParam, LPARAM lParam) {
   switch (Msg) {
   case WM_CEF_EXCHANGE:
     if (wParam == 0) {
       FCEFWin = static_cast<HWND>(lParam);
-      std::string Folder = TempFolder();
-      FCMDFile = CommandFileName(Folder, FCEFWin);
-      FOutFile = AnswerFileName(Folder, FCEFWin);
+      FCMDFile = CommandFileName(FExchangeFolder, FCEFWin);
+      FOutFile = AnswerFileName(FExchangeFolder, FCEFWin);
     } else if (wParam == 2) {
       std::string Text, Error;
       if (DecryptFromFile(FOutFile, Text, Error)) {
@@ -158,7 +179,10 @@ LRESULT TCEFObject::WndProc(HWND, uint32_t Msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void TCEFObject::LaunchHelmview() {
-  std::vector<std::string> Args{IncludeSlash(FCEFPath) + "Helmview", std::to_string(FWin)};
+  // Helmview is told where the exchange files are, so that both ends agree whatever its own
+  // settings or environment say.
+  std::vector<std::string> Args{IncludeSlash(FCEFPath) + "Helmview", std::to_string(FWin),
+                                std::string(EXCHANGE_FOLDER_SWITCH) + FExchangeFolder};
   if (CreateProcess(Args, FProcessInfo)) {
     FRunResult = rrRunning;
   } else {
@@ -229,8 +253,19 @@ bool TCEFObject::CheckUsable() {
 }
 
 bool TCEFObject::SendCommand(const std::string& Command) {
+  if (Stopped()) {
+    FLastError = FStopReason;
+    return false;
+  }
   if (!CheckUsable())
     return false;
+  // Answers that came unasked meanwhile are taken in now, so that the wait that follows ends
+  // only with what arrives after this command.
+  ProcessMessages();
+  if (Stopped()) {
+    FLastError = FStopReason;
+    return false;
+  }
   std::string Error;
   if (!EncryptToFile(FCMDFile, Command, Error)) {
     FLastError = Error;
@@ -245,7 +280,13 @@ bool TCEFObject::SendCommand(const std::string& Command) {
   return true;
 }
 
-bool TCEFObject::WaitForAnswer(int TimeoutSec) {
+bool TCEFObject::Skipped(TAnswerFilter Filter) const {
+  if (FAnswerFailed || Filter == afAny)
+    return false;
+  return IsNotice(FResponse) || (Filter == afNoUnasked && FResponse == CEF_READY);
+}
+
+bool TCEFObject::WaitForAnswer(int TimeoutSec, TAnswerFilter Filter) {
   if (!CheckUsable())
     return false;
   if (OnLock)
@@ -263,7 +304,14 @@ bool TCEFObject::WaitForAnswer(int TimeoutSec) {
   auto TimedOut = [&] { return Limit > 0 && TickCount() - Start > Limit; };
   while (FInPerforming) {
     ProcessMessages();
-    if (!FInPerforming)
+    if (Stopped()) {
+      FLastError = FStopReason;
+      return false;
+    }
+    // An answer that cannot be this command's came unasked: keep waiting for the real one.
+    if (!FInPerforming && Skipped(Filter))
+      FInPerforming = true;
+    else if (!FInPerforming)
       break;
     if (!IsRunning()) {
       FLastError = NOT_RUNNING;
@@ -282,10 +330,15 @@ bool TCEFObject::WaitForAnswer(int TimeoutSec) {
 
 bool TCEFObject::WaitForReadyAnswer(const std::string& Expected, int TimeoutSec) {
   for (;;) {
-    if (!WaitForAnswer(TimeoutSec))
+    if (!WaitForAnswer(TimeoutSec, afAny))
       return false;
     if (Expected.empty() || FResponse == Expected)
       return true;
+    // A host error ("Browser is not ready") is the answer: the ready answer will not come.
+    if (IsErrorAnswer(FResponse)) {
+      FLastError = AnswerErrorText(FResponse);
+      return false;
+    }
     // Notices and unasked answers are skipped; each one restarts the full time-out.
     FInPerforming = true;
   }
@@ -300,9 +353,18 @@ bool TCEFObject::WaitForLoadAnswer(const std::string& Expected, int TimeoutSec) 
       return false;
     }
     ProcessMessages();
+    if (Stopped()) {
+      FLastError = FStopReason;
+      return false;
+    }
     if (FResponse == Expected) {
       FmSeconds = static_cast<int32_t>(TickCount() - Start);
       return true;
+    }
+    // The load failed (Helmview reports it as a host error): no ready answer will follow.
+    if (IsErrorAnswer(FResponse)) {
+      FLastError = AnswerErrorText(FResponse);
+      return false;
     }
     // A Helmview that has ended will not finish the load.
     if (!IsRunning()) {
@@ -344,7 +406,7 @@ bool TCEFObject::DataCommand(const std::string& Command, std::string& Data) {
 bool TCEFObject::ClickCommand(const std::string& Command, bool WaitForLoad) {
   if (!SendCommand(Command))
     return false;
-  if (!WaitForAnswer(2)) {
+  if (!WaitForAnswer(2, afNoNotices)) {
     AppendConsoleMessages();
     return false;
   }

@@ -125,6 +125,12 @@ public:
   // True while Session is a TCEFObject of this process that has not been destroyed.
   static bool Exists(const TCEFObject* Session);
 
+  // Ends the wait in progress at once and refuses every later command, with Reason as
+  // LastError: for a session that is closed while an action still waits on it (the host may
+  // stop the task's job from inside a wait). Destroying the session still asks Helmview to exit.
+  void Stop(const std::string& Reason);
+  bool Stopped() const { return !FStopReason.empty(); }
+
   // Fired before and after each wait for an answer (after also when the wait fails).
   TCEFNotifyEvent OnLock;
   TCEFNotifyEvent OnUnlock;
@@ -140,8 +146,10 @@ private:
   std::string FResponse;
   std::string FLastError;
   std::string FCEFPath;
+  std::string FExchangeFolder; // the private folder of the exchange files
   bool FInPerforming = false;
   bool FAnswerFailed = false; // the last answer file could not be read or deciphered
+  std::string FStopReason;    // set by Stop
   TRunResult FRunResult = rrNotTried;
   int32_t FmSeconds = 0;
 
@@ -149,8 +157,13 @@ private:
   void LaunchHelmview();
   bool WaitForProcess();
   bool WaitForWindow();
+  // Which answers a wait takes as the one to its command. Helmview also writes answers nobody
+  // asked for (the ready answer of a page load, download notices); a wait that cannot be
+  // answered by them skips them within its own time limit.
+  enum TAnswerFilter { afAny, afNoNotices, afNoUnasked };
   bool SendCommand(const std::string& Command);
-  bool WaitForAnswer(int TimeoutSec);
+  bool WaitForAnswer(int TimeoutSec, TAnswerFilter Filter = afNoUnasked);
+  bool Skipped(TAnswerFilter Filter) const;
   bool WaitForReadyAnswer(const std::string& Expected, int TimeoutSec);
   bool WaitForLoadAnswer(const std::string& Expected, int TimeoutSec);
   void AppendConsoleMessages();

@@ -1,5 +1,8 @@
 #include "uCEFFillForm.h"
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <vector>
 
@@ -27,9 +30,39 @@ void ExpandFormParamValue(TFormParam& Param) {
 
 namespace {
 
+// One more than the highest assignment index below Count that the list holds: a stored count
+// can be anything (2147483647), the assignments are what is really there.
+int PresentParamsCount(const TParamList& List, int Count) {
+  auto SameText = [](const std::string& A, const std::string& B) {
+    return std::equal(A.begin(), A.end(), B.begin(), B.end(), [](char X, char Y) {
+      return std::toupper(static_cast<unsigned char>(X)) ==
+             std::toupper(static_cast<unsigned char>(Y));
+    });
+  };
+  int Present = 0;
+  for (const std::string& Line : List.Lines()) {
+    const std::string Name = Line.substr(0, Line.find('='));
+    if (Name.size() <= 5 || Name.size() > 13 || !SameText(Name.substr(0, 5), "param"))
+      continue;
+    unsigned Index = 0;
+    const char* Last = Name.data() + Name.size();
+    auto [Ptr, Ec] = std::from_chars(Name.data() + 5, Last, Index, 16);
+    // Only the spelling that the lookup finds names the assignment.
+    if (Ec != std::errc() || Ptr != Last || Index >= static_cast<unsigned>(Count) ||
+        !SameText(Name, FormParamKey(static_cast<int>(Index))))
+      continue;
+    Present = std::max(Present, static_cast<int>(Index) + 1);
+  }
+  return Present;
+}
+
 std::vector<TFormParam> ReadFormParams(const TParamList& List, int Frame, const std::string& Form) {
   std::vector<TFormParam> FormParams;
-  const int Count = List.IntValue("paramscount", 0);
+  const int Stored = List.IntValue("paramscount", 0);
+  const int Count = PresentParamsCount(List, Stored);
+  if (Count < Stored)
+    ReportWarnings("The stored paramscount " + std::to_string(Stored) + " is more than the " +
+                   std::to_string(Count) + " form assignments present; those are used");
   for (int I = 0; I < Count; ++I) {
     std::vector<std::string> Items = CommaTextSplit(List.Values(FormParamKey(I)));
     Items.resize(std::max<size_t>(Items.size(), 4));

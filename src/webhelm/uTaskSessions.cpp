@@ -5,6 +5,21 @@
 
 #include <charconv>
 #include <cstdio>
+#include <map>
+#include <mutex>
+
+namespace {
+
+struct THoldState {
+  int Holds = 0;
+  bool Closed = false; // destroy when the last hold ends
+};
+
+// Sessions of several tasks live on several threads.
+std::mutex HoldsLock;
+std::map<TCEFObject*, THoldState> HoldStates;
+
+} // namespace
 
 std::string TaskSessionName(uint32_t TaskID) {
   char Hex[9];
@@ -20,7 +35,12 @@ TCEFObject* GetTaskSession(uint32_t TaskID) {
   if (Ec != std::errc() || Ptr != Last || Identity == 0)
     return nullptr;
   auto* Session = reinterpret_cast<TCEFObject*>(Identity);
-  return TCEFObject::Exists(Session) ? Session : nullptr;
+  if (!TCEFObject::Exists(Session))
+    return nullptr;
+  // A session that is being closed belongs to no task any more.
+  std::lock_guard Guard(HoldsLock);
+  auto It = HoldStates.find(Session);
+  return It != HoldStates.end() && It->second.Closed ? nullptr : Session;
 }
 
 void SetTaskSession(TCEFObject* Session, uint32_t TaskID) {
@@ -51,7 +71,42 @@ void CloseTaskSession(uint32_t TaskID) {
   TCEFObject* Session = GetTaskSession(TaskID);
   if (Session == nullptr)
     return;
-  WaitForDownloads(Session);
+  // Forgotten first: a job stop that arrives while this close waits finds nothing to close.
   SetTaskSession(nullptr, TaskID);
-  delete Session;
+  CloseSession(Session);
+}
+
+void CloseSession(TCEFObject* Session) {
+  {
+    std::lock_guard Guard(HoldsLock);
+    THoldState& State = HoldStates[Session];
+    if (State.Closed)
+      return;
+    State.Closed = true;
+    if (State.Holds > 0) {
+      Session->Stop(SESSION_STOPPED);
+      return;
+    }
+  }
+  TSessionHold Hold(Session); // its end destroys the session
+  WaitForDownloads(Session);
+}
+
+TSessionHold::TSessionHold(TCEFObject* Session) : FSession(Session) {
+  std::lock_guard Guard(HoldsLock);
+  ++HoldStates[FSession].Holds;
+}
+
+TSessionHold::~TSessionHold() {
+  {
+    std::lock_guard Guard(HoldsLock);
+    auto It = HoldStates.find(FSession);
+    if (--It->second.Holds > 0 || !It->second.Closed) {
+      if (It->second.Holds == 0)
+        HoldStates.erase(It);
+      return;
+    }
+    HoldStates.erase(It);
+  }
+  delete FSession;
 }

@@ -4,10 +4,19 @@
 // the session's identity inside this process (its address in decimal); "0", an empty value or
 // a text that is not a number means none. Only sessions that still exist are ever returned, so
 // a stale value (left by an earlier load of the plug-in) reads as none, not a dangling object.
+//
+// A session may be closed while an action still uses it: the host may stop the task's job from
+// inside one of the action's waits. Actions therefore hold the session they work on
+// (TSessionHold); closing a held session stops it (its wait ends at once with SESSION_STOPPED)
+// and destroys it when the last hold ends.
 #include "uCEFClass.h"
 
 #include <cstdint>
 #include <string>
+
+// What a browser action that was waiting reports when the task's job stopped meanwhile.
+inline constexpr const char* SESSION_STOPPED = "Stopped: the task's job ended while the browser "
+                                               "action was waiting";
 
 // "CEF1T0KXXXN0000001A" for task 26.
 std::string TaskSessionName(uint32_t TaskID);
@@ -21,5 +30,20 @@ TCEFObject* CreateSession(const std::string& CEFFolder, std::string& Error);
 // Returns when the session reports that no download is running, or when asking fails. Asks
 // every 500 ms, keeping the thread's queue moving; no overall limit.
 void WaitForDownloads(TCEFObject* Session);
-// If the task has a session: waits for its downloads, forgets it and destroys it (EXIT).
+// If the task has a session: forgets it, then closes it (CloseSession).
 void CloseTaskSession(uint32_t TaskID);
+// Closes a session that no task value names any more: a held one is stopped and destroyed when
+// its last hold ends; any other waits for its downloads and is destroyed (EXIT) at once.
+void CloseSession(TCEFObject* Session);
+
+// Keeps a session alive for the life of the hold; see above.
+class TSessionHold {
+public:
+  explicit TSessionHold(TCEFObject* Session);
+  ~TSessionHold();
+  TSessionHold(const TSessionHold&) = delete;
+  TSessionHold& operator=(const TSessionHold&) = delete;
+
+private:
+  TCEFObject* FSession;
+};

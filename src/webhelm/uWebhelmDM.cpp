@@ -183,8 +183,12 @@ bool DecipherPassword(const std::string& Stored, std::string& Password) {
 
 TCEFObject* AcquireTaskSession(uint32_t TaskID) {
   TCEFObject* Session = GetTaskSession(TaskID);
-  if (Session)
+  if (Session && Session->IsRunning())
     return Session;
+  // A Helmview that died (killed, crashed) leaves a session that can serve nothing: the task
+  // goes on with a new one instead of failing until the session is closed.
+  if (Session)
+    CloseTaskSession(TaskID);
   std::string Error;
   const TWebhelmDM* DM = WebhelmDM();
   Session = CreateSession(DM ? DM->AppFolder() : std::string(), Error);
@@ -229,8 +233,11 @@ bool OpenAddress(TCEFObject* Session, uint32_t TaskID, const std::string& Addres
 }
 
 TActionFinish::~TActionFinish() {
-  WaitForDownloads(FSession);
-  if (!FKeep)
+  if (!FSession->Stopped())
+    WaitForDownloads(FSession);
+  if (GetTaskSession(FTaskID) != FSession)
+    CloseSession(FSession); // nothing keeps it for the task's next action
+  else if (!FKeep)
     CloseTaskSession(FTaskID);
 }
 

@@ -12,6 +12,7 @@
 
 #include "AFPlugin.h"
 #include "uCEFClass.h"
+#include "uTaskSessions.h"
 
 // Action indexes, in the order the host sees the actions.
 enum TWebhelmAction : int {
@@ -78,9 +79,9 @@ std::string EncipherPassword(const std::string& Password);
 // The password of a stored text; false (Password empty) when it does not decipher.
 bool DecipherPassword(const std::string& Stored, std::string& Password);
 
-// The task's session, created and recorded for the task when it has none. When none can be
-// made ready: code 1 "Can not create CEF object with message: ..." is reported and nullptr
-// returned.
+// The task's session, created and recorded for the task when it has none, or when the one it
+// has lost its Helmview (that one is closed). When none can be made ready: code 1 "Can not
+// create CEF object with message: ..." is reported and nullptr returned.
 TCEFObject* AcquireTaskSession(uint32_t TaskID);
 // Window visibility as the action wants it, then the download and logon options.
 void ApplyCommonOptions(TCEFObject* Session, TWebhelmAction Action, const TCommonOptions& Options);
@@ -88,17 +89,20 @@ void ApplyCommonOptions(TCEFObject* Session, TWebhelmAction Action, const TCommo
 // "Can not open URL "..." with message: ..." and returns false.
 bool OpenAddress(TCEFObject* Session, uint32_t TaskID, const std::string& Address);
 
-// The end of every browser action, also when its work is left through an exception: waits
-// until the session's downloads finish, then closes the task's session when keep is off.
+// Holds the action's session from its creation on, and is the end of every browser action,
+// also when its work is left through an exception: waits until the session's downloads
+// finish, then closes the session when keep is off or when no task value keeps it for the next
+// action (a host without task values).
 class TActionFinish {
 public:
   TActionFinish(TCEFObject* Session, uint32_t TaskID, bool Keep)
-      : FSession(Session), FTaskID(TaskID), FKeep(Keep) {}
+      : FHold(Session), FSession(Session), FTaskID(TaskID), FKeep(Keep) {}
   ~TActionFinish();
   TActionFinish(const TActionFinish&) = delete;
   TActionFinish& operator=(const TActionFinish&) = delete;
 
 private:
+  TSessionHold FHold; // ends last: a session closed meanwhile is destroyed then
   TCEFObject* FSession;
   uint32_t FTaskID;
   bool FKeep;

@@ -2,12 +2,34 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <future>
+#include <new>
 #include <thread>
 
 #include "uCommonSound.h"
 #include "uEndpointVolume.h"
 #include "uMasterAudiomix.h"
 #include "uPulseServer.h"
+
+// One allocation of this thread can be made to fail, as it does when memory runs out.
+thread_local bool FailNextAllocation = false;
+
+void* operator new(std::size_t Size) {
+  if (FailNextAllocation) {
+    FailNextAllocation = false;
+    throw std::bad_alloc();
+  }
+  if (void* Block = std::malloc(Size ? Size : 1))
+    return Block;
+  throw std::bad_alloc();
+}
+void operator delete(void* Block) noexcept {
+  std::free(Block);
+}
+void operator delete(void* Block, std::size_t) noexcept {
+  std::free(Block);
+}
 
 namespace {
 
@@ -185,6 +207,27 @@ TEST(SoundGuard, CreateAndFreeHoldTheGuardEvenWithoutADevice) {
   // The failed creation released the guard: the next one runs and reaches the device.
   TSoundScope Next;
   EXPECT_NE(Next.Sound(), nullptr) << Next.Reason();
+}
+
+TEST(SoundGuard, AFailedAllocationReleasesTheGuard) {
+  {
+    FailNextAllocation = true;
+    TSoundScope Scope;
+    EXPECT_FALSE(FailNextAllocation) << "the sound object was not allocated";
+    EXPECT_EQ(Scope.Sound(), nullptr);
+    EXPECT_NE(Scope.Reason().find("memory"), std::string::npos) << Scope.Reason();
+  }
+  // Another thread gets the guard: it was not left taken. A thread that never gets it is left
+  // behind rather than joined, so the failure is reported instead of hanging the program.
+  auto Done = std::make_shared<std::promise<bool>>();
+  std::future<bool> Reached = Done->get_future();
+  std::thread([Done] {
+    TSoundScope Next;
+    Done->set_value(Next.Sound() != nullptr);
+  }).detach();
+  ASSERT_EQ(Reached.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+      << "the sound guard stayed locked";
+  EXPECT_TRUE(Reached.get());
 }
 
 TEST(SoundGuard, ThreadsUseTheDeviceOneAfterTheOther) {

@@ -41,7 +41,13 @@ protected:
   }
   void TearDown() override { fs::remove_all(Folder); }
 
-  fs::path WriteTask(const std::string& Name, const std::string& Json) {
+  // The test plug-ins lie where only the tests look: steps name them by their path.
+  fs::path WriteTask(const std::string& Name, std::string Json) {
+    const std::string Bare = "\"KvTestPlugin", Placed = "\"" KV_TEST_PLUGINS "/KvTestPlugin";
+    for (size_t At = Json.find(Bare); At != std::string::npos; At = Json.find(Bare, At)) {
+      Json.replace(At, Bare.size(), Placed);
+      At += Placed.size();
+    }
     const fs::path File = Folder / Name;
     std::ofstream(File, std::ios::binary) << Json;
     return File;
@@ -60,6 +66,12 @@ protected:
     return Result;
   }
 };
+
+// kvhost's folder, as kvhost names it.
+std::string HostFolder() {
+  const std::string Host = KVHOST;
+  return Host.substr(0, Host.rfind('/') + 1);
+}
 
 bool Has(const std::string& Text, const std::string& Part) {
   return Text.find(Part) != std::string::npos;
@@ -255,6 +267,9 @@ TEST_F(Kvhost, BadTaskFilesAreRefusedBeforeAnythingRuns) {
        "step 2: field \"plugin\" is missing"},
       {"{\"steps\": [" + GoodStep + ", {\"plugin\": \"Missing.kvx\", \"action\": \"X\"}]}",
        "step 2: field \"plugin\": plug-in "},
+      // The plug-ins that do exist are named, so a misspelt one is found at once.
+      {"{\"steps\": [" + GoodStep + ", {\"plugin\": \"Missing.kvx\", \"action\": \"X\"}]}",
+       "Missing.kvx does not exist; the plug-ins in " + HostFolder() + " are "},
       {"{\"steps\": [" + GoodStep +
            ", {\"plugin\": \"KvTestPlugin.kvx\", \"action\": \"A_NONE\"}]}",
        "step 2: field \"action\": KvTestPlugin.kvx has no action A_NONE"},
@@ -273,7 +288,26 @@ TEST_F(Kvhost, BadTaskFilesAreRefusedBeforeAnythingRuns) {
     EXPECT_TRUE(Has(R.Err, Case.Message)) << Case.Json << "\n" << R.Err;
     EXPECT_FALSE(Has(R.Out, "Step 1/")) << Case.Json;
   }
-  EXPECT_EQ(Run("run " + (Folder / "absent.task").string()).ExitCode, 2);
+  // Files that are no task files at all say what is wrong with them.
+  fs::create_directories(Folder / "folder.task");
+  const std::pair<fs::path, std::string> NotTasks[] = {
+      {Folder / "absent.task", "cannot be read: No such file or directory"},
+      {Folder / "folder.task", "is a directory"},
+  };
+  for (const auto& [Task, Message] : NotTasks) {
+    const TResult R = Run("run " + Task.string());
+    EXPECT_EQ(R.ExitCode, 2) << Task;
+    EXPECT_TRUE(Has(R.Err, Task.string() + ": " + Message)) << R.Err;
+  }
+}
+
+TEST_F(Kvhost, DecryptFileSaysWhyItFailed) {
+  const fs::path Garbage = Folder / "garbage.exch";
+  std::ofstream(Garbage, std::ios::binary) << std::string("n\0o\0t\0", 6);
+  const TResult R = Run("decrypt-file " + Garbage.string());
+  EXPECT_EQ(R.ExitCode, 1);
+  EXPECT_TRUE(Has(R.Err, "Can't decrypt information: ")) << R.Err;
+  EXPECT_GT(R.Err.size(), std::string("Can't decrypt information: \n").size()) << R.Err;
 }
 
 TEST_F(Kvhost, SeveralTasksRunAtOnceEachWithItsOwnValues) {
@@ -305,6 +339,17 @@ TEST_F(Kvhost, PluginsReachTheHostWindowAndOwnWindowsOfTheirOwn) {
         << R.Out;
     EXPECT_TRUE(Has(R.Out, "[info] window message 7\n")) << R.Out;
   }
+}
+
+TEST_F(Kvhost, PluginsShareOnlyThePlatformLayerWithTheHost) {
+  const std::string Task = WriteTask("parts.task", R"({"steps": [
+    {"plugin": "KvTestPlugin.kvx", "action": "A_TEST_PARTS"}]})")
+                               .string();
+  const TResult R = Run("run " + Task);
+  EXPECT_EQ(R.ExitCode, 0) << R.Out << R.Err;
+  for (const char* Line : {"[info] framework own\n", "[info] cipher own\n",
+                           "[info] text helpers own\n", "[info] platform host's\n"})
+    EXPECT_TRUE(Has(R.Out, Line)) << Line << R.Out;
 }
 
 TEST_F(Kvhost, TwoPluginsKeepTheirOwnComponents) {
@@ -339,7 +384,8 @@ TEST_F(Kvhost, CtrlCEndsTheTaskAfterTheRunningStepWithJobStop) {
   int Status = 0;
   ASSERT_EQ(waitpid(Pid, &Status, 0), Pid);
   const std::string Text = ReadFile(Out);
-  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 1) << Text;
+  // 128 + SIGINT: the exit code says that kvhost was stopped.
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 130) << Text;
   EXPECT_TRUE(Has(Text, "Step 1/2: OK in ")) << Text;
   EXPECT_TRUE(Has(Text, "Interrupted: the remaining steps were not run\n")) << Text;
   EXPECT_FALSE(Has(Text, "Step 2/2")) << Text;
@@ -347,12 +393,15 @@ TEST_F(Kvhost, CtrlCEndsTheTaskAfterTheRunningStepWithJobStop) {
 }
 
 TEST_F(Kvhost, ListsActionsAndShowsAbout) {
-  TResult R = Run("actions KvTestPlugin.kvx");
+  const std::string Plugin = std::string(KV_TEST_PLUGINS) + "/KvTestPlugin.kvx";
+  TResult R = Run("actions");
+  EXPECT_FALSE(Has(R.Out, "KvTestPlugin")) << "test plug-ins are offered to every user";
+  R = Run("actions " + Plugin);
   EXPECT_EQ(R.ExitCode, 0) << R.Err;
   EXPECT_TRUE(Has(R.Out, "KvTestPlugin.kvx: Test plugin for Korvane (ID 4242)\n")) << R.Out;
   EXPECT_TRUE(Has(R.Out, "  0  A_TEST_SET  Test Set Variable\n"));
   EXPECT_TRUE(Has(R.Out, "  4  A_TEST_THROW  Test Throw\n"));
-  R = Run("about KvTestPlugin.kvx");
+  R = Run("about " + Plugin);
   EXPECT_EQ(R.ExitCode, 0) << R.Err;
   // The test plug-in carries no version information.
   EXPECT_EQ(R.Out, "Test plugin for Korvane\nPlugin version \n");

@@ -7,6 +7,9 @@
 #include "AFPlugin.h"
 #include "CoreApi.h"
 #include "uMessages.h"
+#include "uSimpleCrypt.h"
+#include "uStringLists.h"
+#include "uSysPaths.h"
 #include "uWideText.h"
 
 namespace {
@@ -92,6 +95,11 @@ public:
     };
     Slow.OnJobStop = [](TAction&, TAFActionParams&) { LogInfo(itInfo, "slow job stop"); };
 
+    TAction& Parts = Plugin.Actions.Add();
+    Parts.SetName("Test Own Parts");
+    Parts.SetActionID("A_TEST_PARTS");
+    Parts.OnExecAction = [](TAction&, TAFActionParams&) { return ExecParts(); };
+
     TEvent& Trigger = Plugin.Events.Add();
     Trigger.SetName("Test Trigger");
     Trigger.SetEventID("e_test_trigger");
@@ -123,6 +131,20 @@ private:
     DestroyWindow(Own);
     LogInfo(itInfo, "window message " + std::to_string(Received));
     return Received == 7;
+  }
+
+  // Which copy each kind of call reaches: the host's platform layer, but this library's own
+  // framework, cipher and text helpers.
+  static bool ExecParts() {
+    const std::string Self = ModuleFileName(reinterpret_cast<const void*>(&ExecParts));
+    auto Whose = [&](const void* Code) {
+      return ModuleFileName(Code) == Self ? std::string("own") : std::string("host's");
+    };
+    LogInfo(itInfo, "framework " + Whose(reinterpret_cast<const void*>(&PluginInstance)));
+    LogInfo(itInfo, "cipher " + Whose(reinterpret_cast<const void*>(&EncryptText)));
+    LogInfo(itInfo, "text helpers " + Whose(reinterpret_cast<const void*>(&SplitLines)));
+    LogInfo(itInfo, "platform " + Whose(reinterpret_cast<const void*>(&CreateMessageWindow)));
+    return true;
   }
 
   static bool ExecSet(TAFActionParams& Params) {

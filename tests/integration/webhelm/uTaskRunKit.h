@@ -69,6 +69,8 @@ public:
   std::string Output() const;
   // Waits until the output holds Text; false after TimeoutMs.
   bool WaitForOutput(const std::string& Text, int TimeoutMs) const;
+  // kvhost's process id; 0 before Start and after Wait.
+  pid_t Pid() const { return FPid; }
   // Processes that carry this run's tag, kvhost itself left out.
   std::vector<pid_t> TaggedProcesses() const;
 

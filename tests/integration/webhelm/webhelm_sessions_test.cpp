@@ -90,7 +90,7 @@ TEST_F(WebhelmSessions, MissingHelmviewFailsWithCodeOneAndThreeErrorLines) {
   EXPECT_TRUE(Has(Output, ErrorLine("No such file or directory"))) << Output;
 }
 
-TEST_F(WebhelmSessions, DeadHelmviewFailsEveryStepUntilTheSessionIsClosed) {
+TEST_F(WebhelmSessions, DeadHelmviewFailsItsStepAndTheNextStepStartsANewOne) {
   const std::string Task = Folder.File("dies.task");
   const std::string Page = Server->Url("/page/alive");
   WriteTask(Task, {{"A_CEF_PAGEINFO", {"address=" + Page}},
@@ -115,11 +115,10 @@ TEST_F(WebhelmSessions, DeadHelmviewFailsEveryStepUntilTheSessionIsClosed) {
   EXPECT_EQ(Run.Wait(120000), 1);
   const std::string Output = Run.Output();
   EXPECT_TRUE(Has(Output, ErrorLine("An error has occurred: CEF is not running"))) << Output;
-  EXPECT_TRUE(
-      Has(Output, ErrorLine("Can not open URL \"" + Page + "\" with message: CEF is not running")))
-      << Output;
+  // The next step does not fail on the dead session: it starts a new Helmview.
+  EXPECT_FALSE(Has(Output, "with message: CEF is not running")) << Output;
   auto Vars = PrintedVariables(Output);
-  EXPECT_EQ(Vars.count("Dead"), 0u);
+  EXPECT_TRUE(Has(Vars["Dead"], "alive")) << Output;
   EXPECT_TRUE(Has(Vars["Again"], "again")) << Output;
 }
 

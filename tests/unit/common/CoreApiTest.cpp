@@ -124,6 +124,31 @@ TEST(MessagePump, QuitRequestEndsDrainingAndStaysQueued) {
   });
 }
 
+TEST(MessagePump, PendingQuitRequestDoesNotTurnWaitsIntoSpins) {
+  OnOwnThread([] {
+    bool Seen = false;
+    const HWND Wnd = CreateMessageWindow([&](HWND, uint32_t, WPARAM, LPARAM) {
+      Seen = true;
+      return LRESULT{0};
+    });
+    ASSERT_NE(Wnd, 0u);
+    PostQuitMessage(5);
+    EXPECT_FALSE(ProcessOneMessage());
+    // The request stays for the thread's loop, but a wait for messages blocks again instead of
+    // returning at once on every pass.
+    EXPECT_FALSE(WaitMessage(0)) << "a quit request already met wakes the wait";
+    ASSERT_TRUE(PostMessage(Wnd, WM_USER + 2, 0, 0));
+    EXPECT_TRUE(WaitMessage(0)) << "a new message still wakes it";
+    ProcessMessages();
+    EXPECT_TRUE(Seen) << "messages that come after the request are still served";
+    TMsg Msg;
+    ASSERT_TRUE(PeekMessage(Msg));
+    EXPECT_EQ(Msg.message, WM_QUIT);
+    EXPECT_EQ(Msg.wParam, 5u);
+    DestroyWindow(Wnd);
+  });
+}
+
 TEST(MessagePump, OtherEventLoopIsServedFirstAndGetsTheWaits) {
   OnOwnThread([] {
     int Pending = 0;

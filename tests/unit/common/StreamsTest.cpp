@@ -40,9 +40,30 @@ TEST(Base64, DecoderStopsAtTheFirstCharacterOutsideTheAlphabet) {
       {"YWJjZA", "abc"},     // no more than 3 bytes per whole group of four
       {"Y", ""},             // too short to hold a byte
       {"YWJj\nZGVm", "abc"}, // Base64ToBytes itself does not skip line breaks
+      {"=", ""},             // shorter than its own fill
+      {"==", ""},
+      {"A=", ""},
   };
   for (const auto& [Text, Plain] : Cases)
     EXPECT_EQ(Base64ToBytes(Text), BytesOf(Plain)) << Text;
+}
+
+TEST(Base64, MalformedTextComesWithAReason) {
+  const std::pair<const char*, const char*> Cases[] = {
+      {"=", "multiple of four"},
+      {"A=", "multiple of four"},
+      {"Zm9v!mFy", "outside the alphabet"},
+      {"YW=j", "outside the alphabet"},
+      {"==", "multiple of four"},
+  };
+  for (const auto& [Text, Reason] : Cases) {
+    std::string Error;
+    Base64ToBytes(Text, Error);
+    EXPECT_NE(Error.find(Reason), std::string::npos) << Text << ": " << Error;
+  }
+  std::string Error = "stale";
+  EXPECT_EQ(Base64ToBytes("Zm8=", Error), BytesOf("fo"));
+  EXPECT_EQ(Error, "");
 }
 
 TEST(Base64, StreamFormSkipsBlanksAndRefusesMalformedText) {

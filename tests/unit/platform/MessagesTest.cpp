@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -159,10 +161,44 @@ TEST(Messages, PostingToNoWindowFailsAtOnce) {
     EXPECT_FALSE(PostMessage(Case.Wnd, WM_APP, 0, 0));
     EXPECT_NE(GetLastOSError(), 0);
     EXPECT_FALSE(IsWindow(Case.Wnd));
+    EXPECT_TRUE(WindowGone(Case.Wnd));
     EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(2))
         << "a post to nowhere must not wait";
   }
   EXPECT_NE(access(Leftover.c_str(), F_OK), 0) << "the dead window's socket was cleared away";
+  DestroyWindow(Wnd);
+}
+
+TEST(Messages, AWindowIsNotGoneWhileLookingForItFails) {
+  TRecorder Own;
+  HWND Wnd = Own.Create();
+  TProcessInformation Info;
+  ASSERT_TRUE(CreateProcess({KV_HELPER, "hold", std::to_string(Wnd)}, Info));
+  ASSERT_TRUE(PumpUntil([&] { return !Own.Seen.empty(); }));
+  const HWND Live = static_cast<HWND>(Own.Seen[0].wParam);
+  EXPECT_FALSE(WindowGone(Live));
+  {
+    // Out of descriptors: no socket can be made to look with.
+    rlimit Old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &Old), 0);
+    const int Lowest = dup(0);
+    ASSERT_GE(Lowest, 0);
+    close(Lowest);
+    rlimit Tight = Old;
+    Tight.rlim_cur = static_cast<rlim_t>(Lowest);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &Tight), 0);
+    const bool Gone = WindowGone(Live);
+    const int Code = GetLastOSError();
+    setrlimit(RLIMIT_NOFILE, &Old);
+    EXPECT_EQ(Code, EMFILE);
+    EXPECT_FALSE(Gone) << "a window was taken for gone because no descriptor was left";
+  }
+  kill(static_cast<pid_t>(Info.dwProcessId), SIGKILL);
+  uint32_t Code = STILL_ACTIVE;
+  ASSERT_TRUE(
+      PumpUntil([&] { return GetExitCodeProcess(Info.hProcess, Code) && Code != STILL_ACTIVE; }));
+  CloseProcessHandles(Info);
+  EXPECT_TRUE(WindowGone(Live)) << "nobody receives on its socket any more";
   DestroyWindow(Wnd);
 }
 
@@ -191,7 +227,6 @@ TEST(Messages, PostedAcrossThreadsBothWays) {
   for (WPARAM I = 0; I < 500; ++I)
     ASSERT_TRUE(PostMessage(Wnd, WM_APP, I, 0));
   ASSERT_TRUE(PostMessage(Wnd, WM_CLOSE, 0, 0));
-  EXPECT_EQ(SendMessage(Wnd, WM_APP, 0, 0), 0) << "another thread's window is not called";
   ASSERT_TRUE(PumpUntil([&] { return !Main.Seen.empty(); }));
   Worker.join();
   EXPECT_EQ(Main.Seen[0].message, WM_APP + 9u);
@@ -202,6 +237,37 @@ TEST(Messages, PostedAcrossThreadsBothWays) {
   EXPECT_FALSE(IsWindow(Wnd));
   EXPECT_FALSE(PostMessage(Wnd, WM_APP, 0, 0)) << "the window died with its thread";
   DestroyWindow(MainWnd);
+}
+
+TEST(Messages, SentToAnotherThreadRunsThereAndReturnsItsResult) {
+  // The host's query window lives on the main thread; tasks ask it from worker threads.
+  std::thread::id Served;
+  const HWND Host = CreateMessageWindow([&](HWND, uint32_t Msg, WPARAM wParam, LPARAM) {
+    Served = std::this_thread::get_id();
+    // Sends back to the worker, which is itself waiting in a send to this thread.
+    if (Msg == WM_APP + 1)
+      return SendMessage(static_cast<HWND>(wParam), WM_APP, 41, 0);
+    return static_cast<LRESULT>(wParam * 10);
+  });
+  ASSERT_NE(Host, 0u);
+  std::atomic<LRESULT> Answer{-1}, Crossed{-1};
+  std::atomic<bool> Finished{false};
+  std::thread Worker([&] {
+    Answer = SendMessage(Host, WM_APP, 15, 0);
+    // Sending back to the worker while the main thread sends to it must not hang either.
+    const HWND Own = CreateMessageWindow(
+        [&](HWND, uint32_t, WPARAM wParam, LPARAM) { return static_cast<LRESULT>(wParam + 1); });
+    Crossed = SendMessage(Host, WM_APP + 1, Own, 0);
+    DestroyWindow(Own);
+    Finished = true;
+  });
+  ASSERT_TRUE(PumpUntil([&] { return Answer != -1; }));
+  EXPECT_EQ(Answer.load(), 150) << "the owner's answer, not 0";
+  EXPECT_EQ(Served, std::this_thread::get_id()) << "called on the owner's thread";
+  ASSERT_TRUE(PumpUntil([&] { return Finished.load(); }));
+  EXPECT_EQ(Crossed.load(), 42);
+  Worker.join();
+  DestroyWindow(Host);
 }
 
 TEST(Messages, PostedAcrossProcessesBothWays) {

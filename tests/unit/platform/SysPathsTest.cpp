@@ -24,6 +24,7 @@ protected:
     SaveEnv("TMPDIR", FOldTmp);
     SaveEnv("XDG_RUNTIME_DIR", FOldRuntime);
     setenv("TMPDIR", FRoot.c_str(), 1);
+    unsetenv("XDG_RUNTIME_DIR");
   }
   void TearDown() override {
     RestoreEnv("TMPDIR", FOldTmp);
@@ -123,6 +124,20 @@ TEST_F(TSysPaths, TempFolderThatIsNotPrivateIsRefused) {
     EXPECT_NE(GetLastOSError(), 0);
     EXPECT_EQ(ModeOf(Expected()), Before) << "a refused folder is left as it was";
   }
+}
+
+TEST_F(TSysPaths, TempFolderPrefersAPrivateRuntimeFolder) {
+  const std::string Runtime = FRoot + "/run";
+  mkdir(Runtime.c_str(), 0700);
+  setenv("XDG_RUNTIME_DIR", Runtime.c_str(), 1);
+  std::string Error;
+  const std::string Folder = PrivateTempFolder(Error);
+  EXPECT_EQ(Folder, Runtime + "/webhelm") << Error;
+  EXPECT_EQ(ModeOf(Folder), 0700u);
+  EXPECT_FALSE(fs::exists(Expected())) << "nothing below the shared temporary folder";
+
+  chmod(Runtime.c_str(), 0755); // not private: not used
+  EXPECT_EQ(PrivateTempFolder(Error), Expected()) << Error;
 }
 
 TEST_F(TSysPaths, RuntimeFolderUsesOnlyAPrivateXdgFolder) {

@@ -1,0 +1,203 @@
+// Answers judged against the command they answer: answers Helmview writes unasked (the ready
+// answer of a page load, download notices), a host error in place of the ready answer, a
+// session closed while it waits, a folder that is not private, and a Helmview killed in the
+// middle of a command.
+#include "AFPlugin.h"
+#include "CoreApi.h"
+#include "uExchange.h"
+#include "uSessionTestKit.h"
+#include "uSimpleCrypt.h"
+#include "uTaskSessions.h"
+#include "uWideText.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The client's hidden window: Helmview's first argument.
+HWND ClientWindowOf(const TCEFObject& Session) {
+  std::ifstream In("/proc/" + std::to_string(Session.ProcessId()) + "/cmdline", std::ios::binary);
+  std::string Program, Window;
+  std::getline(In, Program, '\0');
+  std::getline(In, Window, '\0');
+  return static_cast<HWND>(std::strtoull(Window.c_str(), nullptr, 10));
+}
+
+// Writes Text as Helmview's answer and announces it to the client, exactly as Helmview does for
+// an answer nobody asked for.
+void AnswerUnasked(const TCEFObject& Session, const std::string& Text) {
+  std::string Error;
+  ASSERT_TRUE(EncryptToFile(AnswerFileName(TempFolder(), Session.CEFWin()), Text, Error)) << Error;
+  ASSERT_TRUE(PostMessage(ClientWindowOf(Session), WM_CEF_EXCHANGE, 2, 0));
+}
+
+class SessionAnswers : public TSessionTest {};
+
+TEST_F(SessionAnswers, AnswersThatCameUnaskedAreNotTakenForTheNextCommands) {
+  OpenPage("/text.html");
+  std::string Expected;
+  ASSERT_TRUE(Session->GetText(-1, Expected)) << Session->LastError();
+  ASSERT_FALSE(Expected.empty());
+  // Still queued when the command is sent: the ready answer of a load nobody waited for, and
+  // download notices.
+  for (const char* Unasked : {CEF_READY, "Begin download", "Download Completed"}) {
+    SCOPED_TRACE(Unasked);
+    AnswerUnasked(*Session, Unasked);
+    std::string Text;
+    ASSERT_TRUE(Session->GetText(-1, Text)) << Session->LastError();
+    EXPECT_EQ(Text, Expected);
+    AnswerUnasked(*Session, Unasked);
+    int Count = -1;
+    ASSERT_TRUE(Session->GetFrameCount(Count)) << Session->LastError();
+    EXPECT_EQ(Count, 0);
+  }
+}
+
+TEST_F(SessionAnswers, ANoticeDuringADownloadStatusIsNotItsAnswer) {
+  TTempFolder Downloads;
+  ASSERT_TRUE(Session->SetDownloadDefs(Downloads.Path(), true)) << Session->LastError();
+  OpenPage("/downloads.html");
+  // slow.bin takes 4 s.
+  ASSERT_TRUE(Session->LinkClick(-1, "/download/slow", false, "", false, false, false))
+      << Session->LastError();
+  bool Running = false;
+  ASSERT_TRUE(WaitUntil([&] { return Session->DownloadStatus(Running) && Running; }, 20000));
+  AnswerUnasked(*Session, "Begin download");
+  Running = false;
+  ASSERT_TRUE(Session->DownloadStatus(Running)) << Session->LastError();
+  EXPECT_TRUE(Running) << "a notice ended the wait for downloads";
+  // Leave no download behind for the next test.
+  EXPECT_TRUE(WaitUntil([&] { return Session->DownloadStatus(Running) && !Running; }, 30000));
+}
+
+TEST_F(SessionAnswers, AHostErrorInPlaceOfTheReadyAnswerFailsTheLoadAtOnce) {
+  // The page takes 30 s; the error answer comes while the client waits for it.
+  bool Sent = false;
+  Session->OnLock = [&](TCEFObject* Sender) {
+    if (!Sent) {
+      Sent = true;
+      AnswerUnasked(*Sender, std::string(CEF_HOST_ERROR) + "Browser is not ready");
+    }
+  };
+  const bool Opened = Session->Open(Url("/slow-page?seconds=30"));
+  Session->OnLock = nullptr;
+  EXPECT_FALSE(Opened);
+  EXPECT_EQ(Session->LastError(), "ERROR:  Browser is not ready");
+  ASSERT_TRUE(Session->Open(Url("/text.html"))) << Session->LastError();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing a session from inside one of its waits, as a host's job stop does.
+
+std::map<std::pair<uint32_t, std::u16string>, std::u16string> TaskValues;
+
+void KV_STDCALL HostGetMemory(void** P, int32_t Size) {
+  *P = std::calloc(1, Size);
+}
+void KV_STDCALL HostFreeMemory(void** P, int32_t) {
+  std::free(*P);
+  *P = nullptr;
+}
+void KV_STDCALL HostInfoOut(int32_t, PWideChar) {}
+LongBool KV_STDCALL HostGetPrivateVariable(uint32_t TaskID, PWideChar Name, char16_t* Buf,
+                                           int32_t* Size) {
+  const std::u16string& Value = TaskValues[{TaskID, Name}];
+  const int32_t Needed = static_cast<int32_t>((Value.size() + 1) * sizeof(char16_t));
+  if (Needed > *Size) {
+    *Size = Needed;
+    return 0;
+  }
+  std::memcpy(Buf, Value.c_str(), Needed);
+  return -1;
+}
+void KV_STDCALL HostSetPrivateVariable(uint32_t TaskID, PWideChar Name, PWideChar Value) {
+  TaskValues[{TaskID, Name}] = Value;
+}
+
+class SessionClose : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    static TAFPlugin Plugin;
+    TAFAppInfo Host{};
+    Host.Ver = u"7.5";
+    Host.InfoOut = HostInfoOut;
+    Host.KVGetMemory = HostGetMemory;
+    Host.KVFreeMemory = HostFreeMemory;
+    Host.TaskManage.GetPrivateVariable = HostGetPrivateVariable;
+    Host.TaskManage.SetPrivateVariable = HostSetPrivateVariable;
+    Plugin.Initialize(Host);
+  }
+};
+
+TEST_F(SessionClose, AJobStopDuringAWaitEndsTheWaitAndDestroysTheSessionAfterwards) {
+  std::string Error;
+  TCEFObject* Session = CreateSession(HelmviewFolder(), Error);
+  ASSERT_NE(Session, nullptr) << Error;
+  SetTaskSession(Session, 11);
+  const uint32_t Pid = Session->ProcessId();
+  const std::string CmdFile = CommandFileName(TempFolder(), Session->CEFWin());
+  bool Done = true;
+  {
+    TSessionHold Hold(Session); // the running action
+    // Wait for Done waits for a person; the host stops the job meanwhile.
+    Session->OnLock = [](TCEFObject*) { CloseTaskSession(11); };
+    Done = Session->WaitForDone();
+    EXPECT_EQ(Session->LastError(), SESSION_STOPPED);
+    EXPECT_TRUE(TCEFObject::Exists(Session)) << "destroyed while the action still held it";
+    EXPECT_EQ(GetTaskSession(11), nullptr);
+    Session->OnLock = nullptr;
+    int Count = 0;
+    EXPECT_FALSE(Session->GetFrameCount(Count)) << "a stopped session takes no more commands";
+  }
+  EXPECT_FALSE(Done);
+  EXPECT_FALSE(TCEFObject::Exists(Session));
+  EXPECT_FALSE(FileExists(CmdFile));
+  EXPECT_TRUE(WaitUntil([Pid] { return !ProcessAlive(Pid); }, 15000))
+      << "Helmview was not asked to exit";
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(SessionFolder, AFolderThatIsNotPrivateStopsTheSessionBeforeAnythingIsWritten) {
+  TTempFolder Root, Work;
+  const std::string Shared = Root.Path() + "/webhelm-" + std::to_string(geteuid());
+  ASSERT_EQ(mkdir(Shared.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(Shared.c_str(), 0777), 0); // as another user may have left it
+  const char* OldTmp = std::getenv("TMPDIR");
+  const char* OldRuntime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string SavedTmp = OldTmp ? OldTmp : "", SavedRuntime = OldRuntime ? OldRuntime : "";
+  setenv("TMPDIR", Root.Path().c_str(), 1);
+  unsetenv("XDG_RUNTIME_DIR");
+  const fs::path OldCwd = fs::current_path();
+  fs::current_path(Work.Path());
+
+  {
+    TCEFObject Session(HelmviewFolder());
+    EXPECT_FALSE(Session.WaitForReady());
+    EXPECT_EQ(Session.ProcessId(), 0u) << "Helmview was started";
+    EXPECT_NE(Session.LastError().find("Other users have access to the folder " + Shared),
+              std::string::npos)
+        << Session.LastError();
+  }
+
+  fs::current_path(OldCwd);
+  OldTmp ? setenv("TMPDIR", SavedTmp.c_str(), 1) : unsetenv("TMPDIR");
+  if (OldRuntime)
+    setenv("XDG_RUNTIME_DIR", SavedRuntime.c_str(), 1);
+  EXPECT_TRUE(fs::is_empty(Work.Path())) << "files were written to the working folder";
+  EXPECT_TRUE(fs::is_empty(Shared)) << "files were written to the refused folder";
+}
+
+} // namespace

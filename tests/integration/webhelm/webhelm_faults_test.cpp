@@ -1,0 +1,130 @@
+// Browser tasks run through kvhost where things go wrong: kvhost stopped while a step waits for
+// a person, a Helmview killed in the middle of a task, a host that keeps no task values, and a
+// stored assignment count far beyond the assignments.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+
+#include <unistd.h>
+
+#include "CoreApi.h"
+#include "uFixtureServer.h"
+#include "uTaskRunKit.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class WebhelmFaults : public TTaskTest {};
+
+// Keeps looking for the run's Helmview until there is one; false after TimeoutMs.
+bool WaitForHelmview(TKvhostRun& Run, int TimeoutMs) {
+  for (int Waited = 0; Waited < TimeoutMs; Waited += 50) {
+    Run.NoteHelmviews();
+    if (!Run.Helmviews().empty())
+      return true;
+    usleep(50000);
+  }
+  return false;
+}
+
+// Exchange files named after a window of the Helmview with this process id.
+std::vector<std::string> ExchangeFilesOf(pid_t Pid) {
+  char Prefix[9];
+  std::snprintf(Prefix, sizeof Prefix, "%08X", static_cast<unsigned>(Pid));
+  std::vector<std::string> Files;
+  std::error_code Ignored;
+  for (const auto& Entry : fs::directory_iterator(TempFolder(), Ignored)) {
+    const std::string Name = Entry.path().filename().string();
+    if (Name.starts_with(Prefix) && Name.ends_with(".exch"))
+      Files.push_back(Name);
+  }
+  return Files;
+}
+
+TEST_F(WebhelmFaults, AStopRequestEndsAWaitingStepAndTheJob) {
+  const struct {
+    int Signal;
+    int ExitCode;
+  } Cases[] = {{SIGTERM, 143}, {SIGINT, 130}};
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Signal);
+    const std::string Task = Folder.File("stop.task");
+    // Wait for Done waits for a person who never comes.
+    WriteTask(Task, {{"A_CEF_WAITFORDONE", {"address=" + Server->Url("/page/waiting")}},
+                     {"A_CEF_PAGEINFO", {"gettext=1", "textvar=Never"}}});
+    TKvhostRun Run;
+    ASSERT_TRUE(Run.Start({"run", Task}));
+    ASSERT_TRUE(Run.WaitForOutput("Step 1/2: CEF Wait for Done", 60000)) << Run.Output();
+    ASSERT_TRUE(WaitForHelmview(Run, 30000)) << Run.Output();
+    ASSERT_EQ(kill(Run.Pid(), Case.Signal), 0);
+    EXPECT_EQ(Run.Wait(60000), Case.ExitCode) << Run.Output();
+    const std::string Output = Run.Output();
+    EXPECT_TRUE(Has(Output, "Step 1/2: FAILED")) << Output;
+    EXPECT_TRUE(Has(Output, "Stopped: the task's job ended")) << Output;
+    EXPECT_FALSE(Has(Output, "Step 2/2")) << Output;
+    EXPECT_FALSE(Has(Output, "AddressSanitizer")) << Output;
+    EXPECT_TRUE(WaitForProcessesGone(Run.Helmviews(), 15000));
+    for (pid_t Pid : Run.Helmviews())
+      EXPECT_TRUE(ExchangeFilesOf(Pid).empty());
+  }
+}
+
+TEST_F(WebhelmFaults, AfterHelmviewIsKilledTheNextStepStartsAFreshOne) {
+  const std::string Task = Folder.File("killed.task");
+  WriteTask(Task, {{"A_CEF_WAITFORDONE", {"address=" + Server->Url("/page/first")}},
+                   {"A_CEF_PAGEINFO",
+                    {"address=" + Server->Url("/page/second"), "gettext=1", "textvar=After"}}});
+  TKvhostRun Run;
+  ASSERT_TRUE(Run.Start({"run", Task, "--continue"}));
+  ASSERT_TRUE(Run.WaitForOutput("Step 1/2: CEF Wait for Done", 60000)) << Run.Output();
+  ASSERT_TRUE(WaitForHelmview(Run, 30000)) << Run.Output();
+  const pid_t First = Run.Helmviews().front();
+  ASSERT_EQ(kill(First, SIGKILL), 0);
+  EXPECT_EQ(Run.Wait(60000), 1) << Run.Output();
+  const std::string Output = Run.Output();
+  EXPECT_TRUE(Has(Output, "Step 1/2: FAILED")) << Output;
+  EXPECT_TRUE(Has(Output, "CEF is not running")) << Output;
+  EXPECT_TRUE(Has(Output, "Step 2/2: OK")) << Output;
+  EXPECT_TRUE(Has(PrintedVariables(Output)["After"], "second")) << Output;
+  ASSERT_EQ(Run.Helmviews().size(), 2u) << Output;
+  EXPECT_TRUE(WaitForProcessesGone(Run.Helmviews(), 15000));
+  EXPECT_TRUE(WaitForProcessesGone(Run.TaggedProcesses(), 15000)) << "engine processes were left";
+  for (pid_t Pid : Run.Helmviews())
+    EXPECT_TRUE(ExchangeFilesOf(Pid).empty()) << Pid;
+}
+
+TEST_F(WebhelmFaults, AHostWithoutTaskValuesLeavesNoHelmviewBehind) {
+  const std::string Task = Folder.File("novalues.task");
+  WriteTask(
+      Task,
+      {{"A_CEF_PAGEINFO", {"address=" + Server->Url("/page/one"), "gettext=1", "textvar=One"}},
+       {"A_CEF_PAGEINFO", {"address=" + Server->Url("/page/two"), "gettext=1", "textvar=Two"}}});
+  TKvhostRun Run;
+  ASSERT_TRUE(Run.Start({"run", Task, "--no-task-values"}));
+  ASSERT_EQ(Run.Wait(120000), 0) << Run.Output();
+  auto Vars = PrintedVariables(Run.Output());
+  EXPECT_TRUE(Has(Vars["One"], "one")) << Run.Output();
+  EXPECT_TRUE(Has(Vars["Two"], "two")) << Run.Output();
+  // Nothing keeps a session between steps: each step's own one was closed when it ended.
+  EXPECT_EQ(Run.Helmviews().size(), 2u);
+  EXPECT_TRUE(WaitForProcessesGone(Run.Helmviews(), 15000));
+}
+
+TEST_F(WebhelmFaults, AHugeAssignmentCountIsBoundByTheAssignments) {
+  const std::string Task = Folder.File("count.task");
+  WriteTask(Task, {{"A_CEF_WEBFORM",
+                    {"address=" + Server->Url("/forms.html"), "form=main", "paramscount=2147483647",
+                     "param0000=user,0,0,Ada", "submit=1"}},
+                   {"A_CEF_PAGEINFO", {"gettext=1", "textvar=Echo", "keep=0"}}});
+  const TTaskOutcome Run = RunTask(Task);
+  ASSERT_EQ(Run.ExitCode, 0) << Run.Output;
+  EXPECT_TRUE(Has(Run.Output, "The stored paramscount 2147483647 is more than the 1 form "
+                              "assignments present"))
+      << Run.Output;
+  EXPECT_TRUE(Has(PrintedVariables(Run.Output)["Echo"], "user=Ada")) << Run.Output;
+}
+
+} // namespace
