@@ -94,7 +94,3 @@ void DescrFillForm(TAFActionParams& Params, std::string& Descr) {
     Address = "current page";
   Descr += " (" + Address + ")";
 }
-
-bool ConfigFillForm(TAFActionParams&) {
-  return false;
-}

@@ -34,5 +34,3 @@ void ExpandFormParamValue(TFormParam& Param);
 bool ExecFillForm(TAFActionParams& Params);
 // "CEF Fill Web Form (address)", "(current page)" without an address.
 void DescrFillForm(TAFActionParams& Params, std::string& Descr);
-// The settings dialog comes later: returns false and leaves the block as it is.
-bool ConfigFillForm(TAFActionParams& Params);
