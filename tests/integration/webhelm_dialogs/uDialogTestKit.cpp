@@ -43,7 +43,7 @@ LongBool KV_STDCALL SelectVar(char16_t* Buf, int32_t) {
 
 } // namespace
 
-std::string BinFolder() {
+std::string BuildBinFolder() {
   return KV_BIN_FOLDER;
 }
 
@@ -54,7 +54,7 @@ int WrongFrees() {
 bool LoadWebhelm() {
   static const bool Loaded = [] {
     static const std::u16string Ver = u"7.5";
-    static const std::u16string Folder = WideFromUtf8(BinFolder() + "/");
+    static const std::u16string Folder = WideFromUtf8(BuildBinFolder() + "/");
     static const std::u16string Key = u"Software\\KvDialogTests";
     static TAFAppInfo Info{};
     Info.Ver = Ver.c_str();

@@ -15,7 +15,7 @@
 // The host's dialog scale in percent.
 extern int HostScale;
 // Folder of Helmview and kvhost (<build>/bin).
-std::string BinFolder();
+std::string BuildBinFolder();
 // Loads Webhelm's data module once, with this program as its host; false when it did not load.
 bool LoadWebhelm();
 // Times the memory lent by the host was given back with a wrong size.
