@@ -35,9 +35,9 @@ void TDownloadTab::UpdateControls() {
 }
 
 void TDownloadTab::SelectFolder() {
-  const QString Start = QStr(ExcludeSlash(StdStr(ui->eFolder->text())));
-  const QString Chosen = QFileDialog::getExistingDirectory(window(), "Select folder", Start,
-                                                           QFileDialog::ShowDirsOnly);
-  if (!Chosen.isEmpty())
-    ui->eFolder->setText(QStr(IncludeSlash(StdStr(Chosen))));
+  QFileDialog Picker(window(), "Select folder", QStr(ExcludeSlash(StdStr(ui->eFolder->text()))));
+  Picker.setFileMode(QFileDialog::Directory);
+  Picker.setOption(QFileDialog::ShowDirsOnly);
+  if (Picker.exec() == QDialog::Accepted && !Picker.selectedFiles().isEmpty())
+    ui->eFolder->setText(QStr(IncludeSlash(StdStr(Picker.selectedFiles().first()))));
 }

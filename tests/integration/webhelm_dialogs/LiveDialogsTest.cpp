@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "uDialogTestKit.h"
+#include "uEditWebParam.h"
 #include "uFillFormDlg.h"
 #include "uFillListForm.h"
 #include "uFixtureServer.h"
@@ -20,6 +21,7 @@
 #include "uResultForm.h"
 #include "uSelectLinkForm.h"
 #include "uTaskRunKit.h"
+#include "ui_uEditWebParam.h"
 #include "ui_uFillFormDlg.h"
 #include "ui_uFillListForm.h"
 #include "ui_uLinkClickDlg.h"
@@ -342,11 +344,64 @@ TEST_F(LiveDialogs, StepConfiguredThroughTheDialogRunsLikeTheExample) {
   EXPECT_EQ(Confirmations[0], Confirmations[1]);
 }
 
+TEST_F(LiveDialogs, ParameterEditorOffersTheFormsFieldsAndTheirOptions) {
+  TCefFillFormForm Form;
+  Form.show();
+  Form.ui->eAddress->setText(QString::fromStdString(Server->Url("/forms.html")));
+  Form.ui->bLoad->click();
+  ASSERT_NE(Form.Session().PageInfo(), nullptr);
+
+  TEditWebParam Edit;
+  Edit.PageInfo = Form.Session().PageInfo();
+  Edit.CurrentFrame = -1;
+  Edit.CurrentForm = "0"; // the form's number names it too
+  Edit.Prepare();
+  QStringList Names;
+  for (int I = 0; I < Edit.ui->cbFieldName->count(); ++I)
+    Names << Edit.ui->cbFieldName->itemText(I);
+  EXPECT_EQ(Names, QStringList({"user", "pass", "memo", "color", "fruits", "agree", "news", "size",
+                                "size", "size", "token", "dup", "dup", "dup"}));
+  Edit.show();
+  // Picking a field picks its type; the select page's list offers that field's options.
+  Edit.ui->cbFieldName->setCurrentIndex(Names.indexOf("color"));
+  emit Edit.ui->cbFieldName->activated(Names.indexOf("color"));
+  EXPECT_EQ(Edit.ui->cbFieldType->currentIndex(), int(fftSelectOne));
+  EXPECT_EQ(Edit.ui->pcValues->currentWidget(), Edit.ui->tsSelect);
+  Edit.ui->cbValueSelect->showPopup();
+  Edit.ui->cbValueSelect->hidePopup();
+  QStringList Options;
+  for (int I = 0; I < Edit.ui->cbValueSelect->count(); ++I)
+    Options << Edit.ui->cbValueSelect->itemText(I);
+  EXPECT_EQ(Options, QStringList({"Red", "Green", "Dark Blue"}));
+
+  Edit.ui->cbFieldName->setCurrentIndex(Names.indexOf("fruits"));
+  emit Edit.ui->cbFieldName->activated(Names.indexOf("fruits"));
+  EXPECT_EQ(Edit.ui->cbFieldType->currentIndex(), int(fftMultiselect));
+  Edit.ui->Button1->click();
+  EXPECT_EQ(Edit.ui->eValueMulti->toPlainText(), "Apple\nBanana\nCherry\nDate");
+  EXPECT_EQ(Edit.FieldValue(), "Apple,Banana,Cherry,Date");
+  Edit.hide();
+
+  // A form name no form has lists nothing.
+  TEditWebParam None;
+  None.PageInfo = Form.Session().PageInfo();
+  None.CurrentForm = "nosuch";
+  None.Prepare();
+  EXPECT_EQ(None.ui->cbFieldName->count(), 0);
+  Form.reject();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The Fill Web Form dialog keeps its placement in the user's settings: a private folder.
+  char Config[] = "/tmp/kv-dialog-settings-XXXXXX";
+  if (mkdtemp(Config))
+    qputenv("XDG_CONFIG_HOME", Config);
   QApplication App(argc, argv);
   testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int Result = RUN_ALL_TESTS();
+  std::filesystem::remove_all(Config);
+  return Result;
 }

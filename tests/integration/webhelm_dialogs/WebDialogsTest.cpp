@@ -13,6 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <filesystem>
+
 #include "uDialogTestKit.h"
 #include "uDownloadTab.h"
 #include "uEditWebParam.h"
@@ -21,6 +28,7 @@
 #include "uLinkClickDlg.h"
 #include "uLogonTab.h"
 #include "uPageInfoDlg.h"
+#include "uResultForm.h"
 #include "uScreenShotDlg.h"
 #include "uStringLists.h"
 #include "uWaitForDoneDlg.h"
@@ -31,8 +39,11 @@
 #include "ui_uLinkClickDlg.h"
 #include "ui_uLogonTab.h"
 #include "ui_uPageInfoDlg.h"
+#include "ui_uResultForm.h"
 #include "ui_uScreenShotDlg.h"
 #include "ui_uWaitForDoneDlg.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -459,6 +470,66 @@ TEST_F(WebDialogs, SizeableFillFormDialogScalesOnceAndKeepsItsPlacement) {
   HostScale = 100;
 }
 
+TEST_F(WebDialogs, EveryActionOpensItsDialogThroughThePluginsEntry) {
+  const PAFPluginInfo Info = WebhelmInfo();
+  ASSERT_NE(Info, nullptr);
+  EXPECT_NE(Info->Icon, HICON(0));
+  const char* const Captions[] = {"CEF Fill Web Form", "CEF Web Page Information", "CEF Link Click",
+                                  "CEF Wait for Done", "CEF Page Snapshot"};
+  ASSERT_EQ(Info->ActionsInfo->ActionsCount, 5);
+  for (int32_t Index = 0; Index < 5; ++Index) {
+    SCOPED_TRACE(Index);
+    EXPECT_NE(Info->ActionsInfo->GetActionInfo(Index)->Icon, HICON(0));
+    TStoredParams Stored("address=kept\r\n");
+    std::string Caption;
+    OnNextModal<QDialog>([&](QDialog& Form) {
+      Caption = Form.windowTitle().toStdString();
+      Form.reject();
+    });
+    EXPECT_EQ(Info->ActionsInfo->ConfigAction(Index, &Stored.Params), LongFalse);
+    EXPECT_EQ(Caption, Captions[Index]);
+    EXPECT_EQ(Stored.Text(), "address=kept\r\n");
+  }
+}
+
+TEST_F(WebDialogs, ResultWindowCopiesItsTextAndClosesOnEsc) {
+  bool Shown = false;
+  OnNextModal<TResultForm>([&](TResultForm& Result) {
+    Shown = true;
+    EXPECT_EQ(Result.windowTitle(), "Form Elememnts");
+    EXPECT_TRUE(Result.ui->Memo1->isReadOnly());
+    Result.ui->bCopy->click();
+    EXPECT_TRUE(Result.isVisible());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "a\nb\n");
+    Result.ui->Memo1->setFocus();
+    QTest::keyClick(Result.ui->Memo1, Qt::Key_Escape);
+    EXPECT_FALSE(Result.isVisible());
+  });
+  ShowResultText("Form Elememnts", "a\r\nb\r\n");
+  EXPECT_TRUE(Shown);
+}
+
+TEST_F(WebDialogs, FolderPickerStartsInTheBoxsFolderAndEndsTheChoiceWithOneSlash) {
+  const fs::path Root = fs::temp_directory_path() / "kv-folder-picker";
+  fs::create_directories(Root / "chosen");
+  TCEFWaitForDoneForm Form;
+  TDownloadTab& Tab = *Form.ui->tsDownload;
+  Tab.ui->cbAutoDownload->setCurrentIndex(1);
+  Tab.ui->eFolder->setText(QString::fromStdString(Root.string() + "/"));
+  std::string Title, Start;
+  OnNextModal<QFileDialog>([&](QFileDialog& Picker) {
+    Title = Picker.windowTitle().toStdString();
+    Start = Picker.directory().absolutePath().toStdString();
+    Picker.selectFile(QString::fromStdString((Root / "chosen").string()));
+    static_cast<QDialog&>(Picker).accept(); // QFileDialog keeps accept() protected
+  });
+  Tab.ui->Button1->click();
+  EXPECT_EQ(Title, "Select folder");
+  EXPECT_EQ(Start, Root.string());
+  EXPECT_EQ(Tab.ui->eFolder->text().toStdString(), (Root / "chosen").string() + "/");
+  fs::remove_all(Root);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -467,7 +538,11 @@ int main(int argc, char** argv) {
   char Config[] = "/tmp/kv-dialog-settings-XXXXXX";
   if (mkdtemp(Config))
     qputenv("XDG_CONFIG_HOME", Config);
+  // Qt's own file dialogs: the platform's are out of reach of a test.
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
   QApplication App(argc, argv);
   testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int Result = RUN_ALL_TESTS();
+  std::filesystem::remove_all(Config);
+  return Result;
 }

@@ -12,6 +12,14 @@
 int HostScale = 100;
 
 namespace {
+PAFPluginInfo Info = nullptr;
+}
+
+PAFPluginInfo WebhelmInfo() {
+  return Info;
+}
+
+namespace {
 
 std::map<void*, int32_t> Blocks;
 int BadFrees = 0;
@@ -56,13 +64,13 @@ bool LoadWebhelm() {
     static const std::u16string Ver = u"7.5";
     static const std::u16string Folder = WideFromUtf8(BuildBinFolder() + "/");
     static const std::u16string Key = u"Software\\KvDialogTests";
-    static TAFAppInfo Info{};
-    Info.Ver = Ver.c_str();
-    Info.InfoOut = InfoOut;
-    Info.KVGetMemory = GetMemory;
-    Info.KVFreeMemory = FreeMemory;
-    Info.SelectVar = SelectVar;
-    Info.WHandle = CreateMessageWindow([](HWND, uint32_t Msg, WPARAM wParam, LPARAM) -> LRESULT {
+    static TAFAppInfo App{};
+    App.Ver = Ver.c_str();
+    App.InfoOut = InfoOut;
+    App.KVGetMemory = GetMemory;
+    App.KVFreeMemory = FreeMemory;
+    App.SelectVar = SelectVar;
+    App.WHandle = CreateMessageWindow([](HWND, uint32_t Msg, WPARAM wParam, LPARAM) -> LRESULT {
       if (Msg != KV_HOSTQUERY)
         return 0;
       switch (wParam) {
@@ -79,9 +87,9 @@ bool LoadWebhelm() {
       }
     });
     InstallWebhelmDialogs();
-    return InitKVPluginWith(&Info, []() -> std::unique_ptr<TAFDataModule> {
-             return std::make_unique<TWebhelmDM>();
-           }) != nullptr;
+    Info = InitKVPluginWith(
+        &App, []() -> std::unique_ptr<TAFDataModule> { return std::make_unique<TWebhelmDM>(); });
+    return Info != nullptr;
   }();
   return Loaded && WebhelmDM();
 }

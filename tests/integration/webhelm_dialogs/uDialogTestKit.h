@@ -18,6 +18,8 @@ extern int HostScale;
 std::string BuildBinFolder();
 // Loads Webhelm's data module once, with this program as its host; false when it did not load.
 bool LoadWebhelm();
+// What the plug-in handed its host: the entry points of its actions.
+PAFPluginInfo WebhelmInfo();
 // Times the memory lent by the host was given back with a wrong size.
 int WrongFrees();
 
