@@ -520,7 +520,10 @@ TEST_F(WebDialogs, FolderPickerStartsInTheBoxsFolderAndEndsTheChoiceWithOneSlash
   OnNextModal<QFileDialog>([&](QFileDialog& Picker) {
     Title = Picker.windowTitle().toStdString();
     Start = Picker.directory().absolutePath().toStdString();
-    Picker.selectFile(QString::fromStdString((Root / "chosen").string()));
+    const QString Chosen = QString::fromStdString((Root / "chosen").string());
+    // Opened in the folder and accepted without a name: the folder itself is chosen.
+    Picker.setDirectory(Chosen);
+    EXPECT_EQ(Picker.selectedFiles(), QStringList(Chosen));
     static_cast<QDialog&>(Picker).accept(); // QFileDialog keeps accept() protected
   });
   Tab.ui->Button1->click();
