@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QStyle>
+#include <algorithm>
 
 #include "uCEFFillForm.h"
 #include "uDownloadTab.h"
