@@ -21,12 +21,15 @@ public:
       _exit(127);
     }
     close(Pipe[1]);
-    // Xvfb writes the display number once it accepts clients.
-    char Buffer[16] = {};
-    ssize_t Got = FPid > 0 ? read(Pipe[0], Buffer, sizeof Buffer - 1) : -1;
+    // Xvfb writes the display number and a line break once it accepts clients; the pipe stays
+    // open until the whole line is read, or Xvfb gives up for want of a reader.
+    std::string Line;
+    char Ch = 0;
+    while (FPid > 0 && read(Pipe[0], &Ch, 1) == 1 && Ch != '\n')
+      Line += Ch;
     close(Pipe[0]);
-    if (Got > 0)
-      FDisplay = ":" + std::string(Buffer, size_t(Got)).substr(0, std::string(Buffer).find('\n'));
+    if (Ch == '\n' && !Line.empty())
+      FDisplay = ":" + Line;
   }
   ~TXvfb() {
     if (FPid > 0) {
