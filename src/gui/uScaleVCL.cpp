@@ -51,15 +51,22 @@ void ScaleSizes(QWidget* Widget, double Factor) {
 void ScaleWidgetTree(QWidget* Widget, double Factor) {
   if (!Widget)
     return;
+  // The geometry is taken before the limits change: raising a minimum that equals the size
+  // enlarges the widget at once, and scaling that size again would apply the factor twice.
+  const QRect R = Widget->geometry();
   ScaleFont(Widget, Factor);
   ScaleSizes(Widget, Factor);
   ScaleLayout(Widget->layout(), Factor);
   const QWidget* Parent = Widget->parentWidget();
   if (Widget->isWindow()) {
-    Widget->resize(Scaled(Widget->width(), Factor), Scaled(Widget->height(), Factor));
+    // Grows about its centre, so a dialog centred over the host's window stays centred.
+    const QSize Size(Scaled(R.width(), Factor), Scaled(R.height(), Factor));
+    Widget->resize(Size);
+    // pos() is the frame's place, which move() expects.
+    Widget->move(Widget->pos() +
+                 QPoint((R.width() - Size.width()) / 2, (R.height() - Size.height()) / 2));
   } else if (!Parent || !Parent->layout() || Parent->layout()->indexOf(Widget) < 0) {
     // Placed by hand: position and size scale with the dialog.
-    const QRect R = Widget->geometry();
     Widget->setGeometry(Scaled(R.x(), Factor), Scaled(R.y(), Factor), Scaled(R.width(), Factor),
                         Scaled(R.height(), Factor));
   }

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include <QByteArray>
+
 #include "CoreApi.h"
 #include "uGuiApi.h"
 #include "uHostPlugins.h"
@@ -330,7 +332,24 @@ int DescribeTask(const std::string& TaskFile, const TRunOptions& Options) {
   return Session.Finish(0);
 }
 
+namespace {
+
+// A settings dialog needs a screen the user sees: a display, and a Qt platform that draws on it.
+bool ScreenAvailable() {
+  const QByteArray Platform = qgetenv("QT_QPA_PLATFORM").split(':').first();
+  if (Platform == "offscreen" || Platform == "minimal")
+    return false;
+  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
 int ConfigureStep(const std::string& TaskFile, int StepNumber, const TRunOptions& Options) {
+  // Without a screen the dialog would wait, invisible, for an answer that never comes.
+  if (!ScreenAvailable()) {
+    std::cerr << "configure needs a screen\n";
+    return 2;
+  }
   THostSession Session;
   std::string Error;
   TPreparedTask Task;

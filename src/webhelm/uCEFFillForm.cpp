@@ -25,7 +25,12 @@ void ExpandFormParamValue(TFormParam& Param) {
   std::vector<std::string> Items = CommaTextSplit(Param.Value);
   for (std::string& Item : Items)
     Item = ExpandVariables(Item);
-  Param.Value = CommaTextJoin(SplitLines(JoinLines(Items)));
+  std::vector<std::string> Lines = SplitLines(JoinLines(Items));
+  // The page selects every option whose text contains an item, so an empty item would select
+  // them all; a selection recorded by "Fill the List" ends with one.
+  if (Param.FieldType == fftMultiselect)
+    std::erase(Lines, std::string());
+  Param.Value = CommaTextJoin(Lines);
 }
 
 namespace {
@@ -126,8 +131,4 @@ void DescrFillForm(TAFActionParams& Params, std::string& Descr) {
   if (Address.empty())
     Address = "current page";
   Descr += " (" + Address + ")";
-}
-
-bool ConfigFillForm(TAFActionParams&) {
-  return false;
 }

@@ -28,11 +28,10 @@ struct TFormParam {
 // "param0000" for Index 0, "param000A" for Index 10.
 std::string FormParamKey(int Index);
 // Expands the variables of the value; for memos and multi-selects item by item, and an item
-// whose expansion holds line breaks becomes several items.
+// whose expansion holds line breaks becomes several items. Empty multi-select items are left
+// out: none names an option.
 void ExpandFormParamValue(TFormParam& Param);
 
 bool ExecFillForm(TAFActionParams& Params);
 // "CEF Fill Web Form (address)", "(current page)" without an address.
 void DescrFillForm(TAFActionParams& Params, std::string& Descr);
-// The settings dialog comes later: returns false and leaves the block as it is.
-bool ConfigFillForm(TAFActionParams& Params);

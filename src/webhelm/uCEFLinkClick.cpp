@@ -43,7 +43,3 @@ void DescrLinkClick(TAFActionParams& Params, std::string& Descr) {
     Detail += (Detail.empty() ? "" : "; ") + LinkText;
   Descr += " (" + Detail + ")";
 }
-
-bool ConfigLinkClick(TAFActionParams&) {
-  return false;
-}

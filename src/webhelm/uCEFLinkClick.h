@@ -12,5 +12,3 @@
 bool ExecLinkClick(TAFActionParams& Params);
 // "CEF Click Link (address; text)": the address, the text, or both separated by "; ".
 void DescrLinkClick(TAFActionParams& Params, std::string& Descr);
-// The settings dialog comes later: returns false and leaves the block as it is.
-bool ConfigLinkClick(TAFActionParams& Params);

@@ -67,7 +67,3 @@ bool ExecPageInfo(TAFActionParams& Params) {
   }
   return true;
 }
-
-bool ConfigPageInfo(TAFActionParams&) {
-  return false;
-}

@@ -16,5 +16,3 @@
 std::string LinksToCommaLines(const std::string& Links);
 
 bool ExecPageInfo(TAFActionParams& Params);
-// The settings dialog comes later: returns false and leaves the block as it is.
-bool ConfigPageInfo(TAFActionParams& Params);

@@ -21,7 +21,3 @@ bool ExecSnapshot(TAFActionParams& Params) {
     ReportError(Params.TaskID, 3, ActionErrorText(Session->LastError()));
   return Result;
 }
-
-bool ConfigSnapshot(TAFActionParams&) {
-  return false;
-}

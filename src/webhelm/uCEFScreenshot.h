@@ -8,5 +8,3 @@
 #include "AFTypes.h"
 
 bool ExecSnapshot(TAFActionParams& Params);
-// The settings dialog comes later: returns false and leaves the block as it is.
-bool ConfigSnapshot(TAFActionParams& Params);

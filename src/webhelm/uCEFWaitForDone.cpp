@@ -20,7 +20,3 @@ bool ExecWaitForDone(TAFActionParams& Params) {
     ReportError(Params.TaskID, 3, ActionErrorText(Session->LastError()));
   return Result;
 }
-
-bool ConfigWaitForDone(TAFActionParams&) {
-  return false;
-}

@@ -5,5 +5,3 @@
 #include "AFTypes.h"
 
 bool ExecWaitForDone(TAFActionParams& Params);
-// The settings dialog comes later: returns false and leaves the block as it is.
-bool ConfigWaitForDone(TAFActionParams& Params);

@@ -7,9 +7,11 @@
 #include "uCEFScreenshot.h"
 #include "uCEFWaitForDone.h"
 #include "uCipherKeys.h"
+#include "uConfigRoutines.h"
 #include "uMessages.h"
 #include "uSimpleCrypt.h"
 #include "uTaskSessions.h"
+#include "uWebhelmIcons.h"
 #include "uWebhelmText.h"
 #include "uWideText.h"
 
@@ -18,13 +20,16 @@ namespace {
 struct TActionDef {
   const char* Name;
   const char* ActionID;
+  const std::vector<uint8_t>& Icon;
 };
 
 // Position in this table is the action's index.
-constexpr TActionDef ActionDefs[] = {
-    {"CEF Fill Web Form", "A_CEF_WEBFORM"},    {"CEF Web Page Information", "A_CEF_PAGEINFO"},
-    {"CEF Click Link", "A_CEF_CLICKLINK"},     {"CEF Wait for Done", "A_CEF_WAITFORDONE"},
-    {"CEF Page Snapshot", "A_CEF_SCREENSHOT"},
+const TActionDef ActionDefs[] = {
+    {"CEF Fill Web Form", "A_CEF_WEBFORM", IconFillFormPng},
+    {"CEF Web Page Information", "A_CEF_PAGEINFO", IconPageInfoPng},
+    {"CEF Click Link", "A_CEF_CLICKLINK", IconClickLinkPng},
+    {"CEF Wait for Done", "A_CEF_WAITFORDONE", IconWaitForDonePng},
+    {"CEF Page Snapshot", "A_CEF_SCREENSHOT", IconSnapshotPng},
 };
 
 std::string HostQueryText(uintptr_t Query) {
@@ -38,12 +43,14 @@ std::string HostQueryText(uintptr_t Query) {
 TWebhelmDM::TWebhelmDM() {
   Plugin.SetDescription("Webhelm for Korvane");
   Plugin.SetID(270720682);
+  Plugin.Icon.LoadFromData(IconWebhelmPng);
   Plugin.OnPluginConfig = [] {}; // the plug-in has no settings of its own
   Plugin.OnAbout = ShowVersionAbout;
   for (const TActionDef& Def : ActionDefs) {
     TAction& Action = Plugin.Actions.Add();
     Action.SetName(Def.Name);
     Action.SetActionID(Def.ActionID);
+    Action.Icon.LoadFromData(Def.Icon);
     Action.AllowNTService = true;
     Action.Indent = 0;
     Action.ActionType = atSimple;
@@ -96,20 +103,7 @@ bool TWebhelmDM::ActionExec(TAction& Sender, TAFActionParams& Params) {
 }
 
 bool TWebhelmDM::ActionConfig(TAction& Sender, TAFActionParams& Params) {
-  switch (Sender.Index()) {
-  case waFillForm:
-    return ConfigFillForm(Params);
-  case waPageInfo:
-    return ConfigPageInfo(Params);
-  case waClickLink:
-    return ConfigLinkClick(Params);
-  case waWaitForDone:
-    return ConfigWaitForDone(Params);
-  case waSnapshot:
-    return ConfigSnapshot(Params);
-  default:
-    return false;
-  }
+  return RunConfigRoutine(Sender.Index(), Params);
 }
 
 void TWebhelmDM::ActionDescr(TAction& Sender, TAFActionParams& Params, std::string& Descr) {

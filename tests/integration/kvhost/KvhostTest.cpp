@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "uXvfb.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -54,10 +56,11 @@ protected:
   }
 
   // Arguments are single words without quotes; output goes to files in the test folder.
-  TResult Run(const std::string& Args) {
+  // Env: "env NAME=VALUE ... " to run kvhost with.
+  TResult Run(const std::string& Args, const std::string& Env = "") {
     const fs::path Out = Folder / "out.txt", Err = Folder / "err.txt";
     const std::string Command =
-        std::string(KVHOST) + " " + Args + " >" + Out.string() + " 2>" + Err.string();
+        Env + std::string(KVHOST) + " " + Args + " >" + Out.string() + " 2>" + Err.string();
     const int Status = std::system(Command.c_str());
     TResult Result;
     Result.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
@@ -221,35 +224,73 @@ TEST_F(Kvhost, ConfigureReplacesTheStepParamsOnOkOnly) {
     "steps": [
     {"plugin": "KvTestPlugin.kvx", "action": "A_TEST_SET", "params": ["name=old", "stale=1"]},
     {"plugin": "KvTestPlugin.kvx", "action": "A_TEST_FAIL", "params": ["keep=me"]}]})");
+  const std::string Before = ReadFile(Task);
+
+  // Without a screen a dialog would wait unseen: refused at once, the file untouched.
+  TResult R = Run("configure " + Task.string() + " 1");
+  EXPECT_EQ(R.ExitCode, 2);
+  EXPECT_EQ(R.Err, "configure needs a screen\n");
+  EXPECT_EQ(ReadFile(Task), Before);
+
+  TXvfb Screen;
+  ASSERT_FALSE(Screen.Display().empty()) << "Xvfb did not start";
+  const std::string OnScreen = "env DISPLAY=" + Screen.Display() + " QT_QPA_PLATFORM=xcb ";
 
   // Cancelled: the file stays byte for byte.
-  const std::string Before = ReadFile(Task);
-  TResult R = Run("configure " + Task.string() + " 2");
+  R = Run("configure " + Task.string() + " 2", OnScreen);
   EXPECT_EQ(R.ExitCode, 1) << R.Out << R.Err;
   EXPECT_EQ(ReadFile(Task), Before);
 
-  R = Run("configure " + Task.string() + " 1");
+  R = Run("configure " + Task.string() + " 1", OnScreen);
   EXPECT_EQ(R.ExitCode, 0) << R.Out << R.Err;
   EXPECT_FALSE(Has(R.Err, "memory:")) << R.Err;
   EXPECT_TRUE(Has(R.Out, "Step 1 configured: Test Set Variable: configured = {greeting} again"))
       << R.Out;
   R = Run("describe " + Task.string());
   EXPECT_EQ(R.Out, "1. Test Set Variable: configured = {greeting} again\n2. Test Fail\n");
-  const std::string After = ReadFile(Task);
-  EXPECT_TRUE(Has(After, R"("params": [
+  // Only the step's params changed; the rest keeps its layout byte for byte.
+  std::string Expected = Before;
+  const std::string Old = R"(["name=old", "stale=1"])";
+  Expected.replace(Expected.find(Old), Old.size(),
+                   R"(["name=configured", "value={greeting} again", "warn=0"])");
+  EXPECT_EQ(ReadFile(Task), Expected);
+  EXPECT_FALSE(fs::exists(Task.string() + ".new"));
+
+  R = Run("configure " + Task.string() + " 3", OnScreen);
+  EXPECT_EQ(R.ExitCode, 2);
+  EXPECT_TRUE(Has(R.Err, "there is no step 3"));
+}
+
+TEST_F(Kvhost, ConfigureGivesAStepWithoutParamsItsListInTheStepsLayout) {
+  TXvfb Screen;
+  ASSERT_FALSE(Screen.Display().empty()) << "Xvfb did not start";
+  const std::string OnScreen = "env DISPLAY=" + Screen.Display() + " QT_QPA_PLATFORM=xcb ";
+  const std::string Before = R"({
+  "steps": [
+    {
+      "plugin": "KvTestPlugin.kvx",
+      "action": "A_TEST_SET"
+    }
+  ]
+}
+)";
+  const fs::path Task = WriteTask("new.task", Before);
+  const TResult R = Run("configure " + Task.string() + " 1", OnScreen);
+  EXPECT_EQ(R.ExitCode, 0) << R.Out << R.Err;
+  EXPECT_EQ(ReadFile(Task), R"({
+  "steps": [
+    {
+      "plugin": "KvTestPlugin.kvx",
+      "action": "A_TEST_SET",
+      "params": [
         "name=configured",
         "value={greeting} again",
         "warn=0"
-      ])"))
-      << After;
-  EXPECT_FALSE(Has(After, "stale"));
-  EXPECT_TRUE(Has(After, "keep=me"));
-  EXPECT_LT(After.find("\"z\""), After.find("\"a\"")); // variables keep their order
-  EXPECT_FALSE(fs::exists(Task.string() + ".new"));
-
-  R = Run("configure " + Task.string() + " 3");
-  EXPECT_EQ(R.ExitCode, 2);
-  EXPECT_TRUE(Has(R.Err, "there is no step 3"));
+      ]
+    }
+  ]
+}
+)");
 }
 
 TEST_F(Kvhost, BadTaskFilesAreRefusedBeforeAnythingRuns) {

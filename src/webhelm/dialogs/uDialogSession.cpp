@@ -1,0 +1,42 @@
+#include "uDialogSession.h"
+
+#include "uGuiApi.h"
+#include "uWebhelmDM.h"
+
+TDialogSession::TDialogSession(std::string CEFFolder) : FCEFFolder(std::move(CEFFolder)) {}
+
+std::string TDialogSession::HostFolder() {
+  const TWebhelmDM* DM = WebhelmDM();
+  return DM ? DM->AppFolder() : std::string();
+}
+
+TDialogSession::~TDialogSession() {
+  Close();
+}
+
+void TDialogSession::Close() {
+  FPageInfo.reset();
+  FCefObject.reset();
+}
+
+bool TDialogSession::Start() {
+  auto Session = std::make_unique<TCEFObject>(FCEFFolder);
+  if (!Session->WaitForReady()) {
+    ShowErrorBox("CEF Initialization failed!");
+    return false;
+  }
+  FCefObject = std::move(Session);
+  FPageInfo = std::make_unique<TPageInfo>(FCefObject.get());
+  PauseWithMessages(200);
+  FCefObject->CEFLock(true);
+  return true;
+}
+
+bool TDialogSession::Load(const std::string& Address) {
+  if (!FCefObject && !Start())
+    return false;
+  if (FCefObject->Open(Address))
+    return true;
+  ShowErrorBox(FCefObject->LastError());
+  return false;
+}
