@@ -24,9 +24,11 @@
 #include <QLabel>
 #include <QStyle>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <algorithm>
 
 namespace {
 
@@ -40,6 +42,13 @@ constexpr int ClientWatchMs = 2000;
 // is cancelled so that the load ends with the server's refusal instead of asking forever.
 constexpr int AutoLoginLimit = 3;
 constexpr int SnapshotSettleMs = 200;
+// A click that starts a navigation has the engine ask for it within a few milliseconds (see
+// the report's figures); a click whose script starts none is done once this time has passed.
+constexpr int ClickSettleMs = 250;
+// Ready answers wait for the result of a script still running, so that a click's "OK" comes
+// before the ready answer of the load it started; a script that never returns holds them no
+// longer than the client waits for an answer.
+constexpr int ScriptResultLimitMs = 2000;
 // How long a page replaced by a pop-up lives on to deliver its scripts' last results.
 constexpr int RetiredPageLifeMs = 5000;
 
@@ -84,6 +93,21 @@ QString Q(const std::string& Text) {
   return QString::fromStdString(Text);
 }
 
+// The engine's code of a load that was only aborted.
+constexpr int ErrAborted = -3;
+
+// The engine's text for a load that failed at the network level ("net::ERR_..."); empty for a
+// load that ended with a page, the server's error pages included, and for a load that was only
+// aborted (stopped, replaced by another, or turned into a download).
+std::string LoadFailure(const QWebEngineLoadingInfo& Info) {
+  if (Info.status() != QWebEngineLoadingInfo::LoadFailedStatus ||
+      Info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain ||
+      Info.errorCode() == ErrAborted)
+    return {};
+  const std::string Text = Info.errorString().toStdString();
+  return Text.empty() ? "net::ERR " + std::to_string(Info.errorCode()) : Text;
+}
+
 } // namespace
 
 TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile, QWidget* Parent)
@@ -111,6 +135,19 @@ TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile,
     }
   });
 
+  FClickSettle.setSingleShot(true);
+  FClickSettle.setInterval(ClickSettleMs);
+  connect(&FClickSettle, &QTimer::timeout, this, [this] {
+    if (!FClickNavigated && !FInLoading)
+      PostPageAnswer(acReady, CEF_READY);
+  });
+  FScriptResultLimit.setSingleShot(true);
+  FScriptResultLimit.setInterval(ScriptResultLimitMs);
+  connect(&FScriptResultLimit, &QTimer::timeout, this, [this] {
+    FScriptsRunning = 0;
+    PostHeldAnswers();
+  });
+
   // A host that died without ending its session would leave a locked window nobody can close.
   if (FGlobal.ClientWindow) {
     FClientWatch.setInterval(ClientWatchMs);
@@ -127,7 +164,9 @@ TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile,
           &TMainBrowser::WebhelmBeforeDownload);
   FExtension = new TMyExtension(this);
   FFrameWatch = new TFrameLoadWatch(this);
-  connect(FExtension, &TMyExtension::ScriptResult, this, &TMainBrowser::WebhelmScriptResult);
+  connect(
+      FExtension, &TMyExtension::ScriptResult, this,
+      [this](const QString& Tag, const QString& Text) { WebhelmScriptResult(Tag, Text, false); });
   connect(FFrameWatch, &TFrameLoadWatch::FrameLoaded, this, &TMainBrowser::WebhelmFrameLoaded);
 
   connect(ui->bDone, &QPushButton::clicked, this, &TMainBrowser::bDoneClick);
@@ -231,26 +270,49 @@ TBrowserPage* TMainBrowser::NewPage() {
   auto* Page = new TBrowserPage(FProfile, this);
   if (!InstallScriptBridge(Page, FExtension, FFrameWatch))
     ShowStatusText(1, "The script interface cannot be installed");
-  Page->NewWindow = [this] { return ReplacePage(); };
+  Page->NewWindow = [this] { return OpenPopup(); };
   // Pop-ups opened by the scripts' clicks have no user gesture behind them.
   Page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
   // Only the current page's loads count; a replaced page may still report its own.
-  connect(Page, &QWebEnginePage::loadStarted, this, [this, Page] {
-    if (Page == FPage)
-      WebhelmLoadStarted();
-  });
-  connect(Page, &QWebEnginePage::loadFinished, this, [this, Page] {
-    if (Page == FPage)
-      WebhelmLoadFinished();
-  });
+  connect(Page, &QWebEnginePage::loadingChanged, this,
+          [this, Page](const QWebEngineLoadingInfo& Info) {
+            if (Page->Opener && !Page->Committed && WebhelmPopupLoading(Page, Info))
+              return;
+            if (Page != FPage)
+              return;
+            if (Info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+              WebhelmLoadStarted();
+            else
+              WebhelmLoadFinished(Info);
+          });
   connect(Page, &QWebEnginePage::urlChanged, this, [this, Page](const QUrl& Url) {
     if (Page == FPage)
       WebhelmAddressChange(Url);
   });
-  connect(Page, &TBrowserPage::FrameNavigationRequested, this, [this, Page] {
+  connect(Page, &TBrowserPage::MainFrameNavigationRequested, this, [this, Page] {
     if (Page == FPage)
-      WebhelmFrameNavigation();
+      WebhelmNavigationStarted();
   });
+  connect(Page, &TBrowserPage::FrameNavigationRequested, this,
+          [this, Page](const QUrl& Url, bool Redirect) {
+            if (Page == FPage)
+              WebhelmFrameNavigation(Url, Redirect);
+          });
+  // A pop-up that closes itself gives the window back to its opener; the first page stays.
+  connect(Page, &QWebEnginePage::windowCloseRequested, this, [this, Page] { ClosePopup(Page); });
+  connect(Page, &QWebEnginePage::urlChanged, this, [this, Page](const QUrl& Url) {
+    if (Page == FPage)
+      WebhelmAddressChange(Url);
+  });
+  connect(Page, &TBrowserPage::MainFrameNavigationRequested, this, [this, Page] {
+    if (Page == FPage)
+      WebhelmNavigationStarted();
+  });
+  connect(Page, &TBrowserPage::FrameNavigationRequested, this,
+          [this, Page](const QUrl& Url, bool Redirect) {
+            if (Page == FPage)
+              WebhelmFrameNavigation(Url, Redirect);
+          });
   connect(Page, &TBrowserPage::ConsoleMessage, this, &TMainBrowser::WebhelmConsoleMessage);
   connect(Page, &QWebEnginePage::authenticationRequired, this,
           &TMainBrowser::WebhelmGetAuthCredentials);
@@ -261,21 +323,76 @@ TBrowserPage* TMainBrowser::NewPage() {
   return Page;
 }
 
-QWebEnginePage* TMainBrowser::ReplacePage() {
+QWebEnginePage* TMainBrowser::OpenPopup() {
   if (FClosing || !FPage)
     return nullptr;
-  TBrowserPage* Old = FPage;
-  FPage = NewPage();
+  WebhelmNavigationStarted();
+  TBrowserPage* Popup = NewPage();
+  Popup->Opener = FPage;
+  FPage = Popup;
   // The view changes pages once the engine has finished creating the window.
   QMetaObject::invokeMethod(
       this,
-      [this] {
-        if (FView && FPage)
-          FView->setPage(FPage);
+      [this, Popup] {
+        if (FView && FPage == Popup)
+          FView->setPage(Popup);
       },
       Qt::QueuedConnection);
-  QTimer::singleShot(RetiredPageLifeMs, Old, &QObject::deleteLater);
-  return FPage;
+  // window.open() without an address loads nothing: its opener stays the page.
+  QTimer::singleShot(ClickSettleMs, Popup, [this, Popup] {
+    if (!Popup->LoadSeen)
+      ClosePopup(Popup);
+  });
+  return Popup;
+}
+
+void TMainBrowser::ClosePopup(TBrowserPage* Popup) {
+  TBrowserPage* Opener = Popup->Opener;
+  if (FClosing || !Opener)
+    return;
+  // A pop-up of this pop-up now belongs to the opener.
+  for (TBrowserPage* Page : findChildren<TBrowserPage*>())
+    if (Page->Opener == Popup)
+      Page->Opener = Opener;
+  Popup->Opener = nullptr;
+  // Kept a while, so that what its scripts already sent still arrives.
+  QTimer::singleShot(RetiredPageLifeMs, Popup, &QObject::deleteLater);
+  if (Popup != FPage)
+    return;
+  FPage = Opener;
+  if (FView)
+    FView->setPage(Opener);
+  WebhelmAddressChange(Opener->url());
+  if (FInLoading) {
+    ShowStatusText(0, "Finished");
+    EndLoading();
+  } else if (!Popup->LoadSeen) {
+    PostPageAnswer(acReady, CEF_READY); // the click that opened it is done
+  }
+}
+
+bool TMainBrowser::WebhelmPopupLoading(TBrowserPage* Popup, const QWebEngineLoadingInfo& Info) {
+  // The empty document a pop-up starts with is no page of its own.
+  if (Info.url().isEmpty() || Info.url().scheme() == QLatin1String("about"))
+    return true;
+  if (Info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+    Popup->LoadSeen = true;
+    return false;
+  }
+  const bool Aborted =
+      Info.status() == QWebEngineLoadingInfo::LoadStoppedStatus ||
+      (Info.status() == QWebEngineLoadingInfo::LoadFailedStatus && Info.errorCode() == ErrAborted);
+  if (!Aborted) {
+    Popup->Committed = true;
+    return false;
+  }
+  // Turned into a download (or into nothing): the window goes back to the opener once the
+  // download has been taken, and that ends the click's load.
+  QTimer::singleShot(ClickSettleMs, Popup, [this, Popup] {
+    if (!Popup->Committed)
+      ClosePopup(Popup);
+  });
+  return true;
 }
 
 void TMainBrowser::closeEvent(QCloseEvent* Event) {
@@ -414,11 +531,28 @@ void TMainBrowser::RunPageScript(const std::string& Word, const std::string& Par
   } else if (!FPage || FClosing) {
     PostErrorAnswer("Browser is not ready");
   } else {
+    if (Word == "SUBMITFORM" || Word == "BUTTONCLICK" || Word == "LINKCLICK") {
+      FClickNavigated = false;
+      FClickSettle.stop();
+    }
+    ++FScriptsRunning;
+    FScriptResultLimit.start();
     FPage->runJavaScript(CapturingScript(Q(Script)), [this](const QVariant& Value) {
       for (const auto& [Text, Tag] : CapturedResults(Value))
-        WebhelmScriptResult(Tag, Text);
+        WebhelmScriptResult(Tag, Text, true);
+      if (FScriptsRunning > 0 && --FScriptsRunning == 0) {
+        FScriptResultLimit.stop();
+        PostHeldAnswers();
+      }
     });
   }
+}
+
+void TMainBrowser::PostPageAnswer(int Code, const std::string& Text) {
+  if (FScriptsRunning > 0)
+    FHeldAnswers.emplace_back(Code, Text);
+  else
+    PostAnswer(Code, Text);
 }
 
 void TMainBrowser::PostAnswer(int Code, const std::string& Text) {
@@ -428,6 +562,13 @@ void TMainBrowser::PostAnswer(int Code, const std::string& Text) {
     FPendingAnswers.pop_back();
     ShowResult(Code, Text);
   }
+}
+
+void TMainBrowser::PostHeldAnswers() {
+  std::deque<std::pair<int, std::string>> Held;
+  Held.swap(FHeldAnswers);
+  for (const auto& [Code, Text] : Held)
+    PostAnswer(Code, Text);
 }
 
 void TMainBrowser::PostErrorAnswer(const std::string& Text) {
@@ -498,49 +639,74 @@ void TMainBrowser::eURLReturnPressed() {
 void TMainBrowser::WebhelmLoadStarted() {
   if (FClosing)
     return;
+  WebhelmNavigationStarted();
   // A new top-level load ends a frame load that had not ended yet.
   FInFrameLoading = false;
+  FFrameLoads.clear();
   FFrameLoadLimit.stop();
   FInLoading = true;
   ShowStatusText(0, "Loading...");
 }
 
-void TMainBrowser::WebhelmLoadFinished() {
+void TMainBrowser::WebhelmLoadFinished(const QWebEngineLoadingInfo& Info) {
   if (FClosing)
     return;
   ShowStatusText(0, "Finished");
-  EndLoading();
+  EndLoading(LoadFailure(Info));
 }
 
-void TMainBrowser::WebhelmFrameNavigation() {
+void TMainBrowser::WebhelmFrameNavigation(const QUrl& Url, bool Redirect) {
   if (FClosing)
     return;
-  if (FInFrameLoading) {
-    FFrameLoadLimit.start();
-    return;
-  }
-  if (FInLoading)
+  WebhelmNavigationStarted();
+  if (FInLoading && !FInFrameLoading)
     return; // part of a top-level load
+  // A frame given no address of its own loads at once and is not waited for.
+  // The engine asks twice for the same navigation.
+  if (!Redirect && Url.scheme() != QLatin1String("about") &&
+      std::find(FFrameLoads.begin(), FFrameLoads.end(), Url) == FFrameLoads.end())
+    FFrameLoads.push_back(Url);
+  if (FFrameLoads.empty())
+    return;
   FInLoading = true;
   FInFrameLoading = true;
   ShowStatusText(0, "Loading...");
   FFrameLoadLimit.start();
 }
 
-void TMainBrowser::WebhelmFrameLoaded() {
-  if (FClosing || !FInFrameLoading)
+void TMainBrowser::WebhelmFrameLoaded(const QUrl& Url) {
+  if (FClosing || !FInFrameLoading || Url.scheme() == QLatin1String("about"))
     return;
-  ShowStatusText(0, "Finished");
-  EndLoading();
+  // The frame's own address where its parent could read it; otherwise the oldest frame load
+  // ends (the order frames finish in rarely matters, their number does).
+  QUrl Ended = Url;
+  const auto It = std::find(FFrameLoads.begin(), FFrameLoads.end(), Url);
+  if (It != FFrameLoads.end()) {
+    FFrameLoads.erase(It);
+  } else if (!FFrameLoads.empty()) {
+    if (Ended.isEmpty())
+      Ended = FFrameLoads.front();
+    FFrameLoads.pop_front();
+  }
+  if (!Ended.isEmpty())
+    WebhelmAddressChange(Ended);
+  if (FFrameLoads.empty()) {
+    ShowStatusText(0, "Finished");
+    EndLoading();
+  }
 }
 
-void TMainBrowser::EndLoading() {
+void TMainBrowser::EndLoading(const std::string& Failure) {
   FFrameLoadLimit.stop();
   FInFrameLoading = false;
+  FFrameLoads.clear();
   FAutoLoginTries = 0;
   if (FInLoading) {
     FInLoading = false;
-    PostAnswer(acReady, CEF_READY);
+    if (Failure.empty())
+      PostPageAnswer(acReady, CEF_READY);
+    else
+      PostPageAnswer(acLinks, std::string(CEF_HOST_ERROR) + Failure);
   }
 }
 
@@ -555,11 +721,25 @@ void TMainBrowser::WebhelmConsoleMessage(const QString& Message, int LineNumber,
               "; \nline: " + std::to_string(LineNumber) + "\r\n";
 }
 
-void TMainBrowser::WebhelmScriptResult(const QString& Tag, const QString& Text) {
+void TMainBrowser::WebhelmScriptResult(const QString& Tag, const QString& Text, bool Command) {
   int Code = 0;
   std::string Pending;
-  if (TranslateScriptResult(Tag.toStdString(), Text.toStdString(), Code, Pending))
-    PostAnswer(Code, Pending);
+  if (!TranslateScriptResult(Tag.toStdString(), Text.toStdString(), Code, Pending))
+    return;
+  if (!Command) {
+    PostPageAnswer(Code, Pending);
+    return;
+  }
+  PostAnswer(Code, Pending);
+  // A click whose script started no navigation has done its work.
+  if ((Code == acSubmit || Code == acButtonClick || Code == acLinkClick) && Pending == CEF_OK &&
+      !FClickNavigated && !FInLoading)
+    FClickSettle.start();
+}
+
+void TMainBrowser::WebhelmNavigationStarted() {
+  FClickNavigated = true;
+  FClickSettle.stop();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 
 class QLabel;
 class QWebEngineDownloadRequest;
+class QWebEngineLoadingInfo;
 class QWebEngineProfile;
 class QWebEngineView;
 class QWebEnginePage;
@@ -67,6 +68,8 @@ private:
   QLabel* FStatus[2] = {nullptr, nullptr};
   QTimer FFrameLoadLimit; // ends a frame load the page never reports as ended
   QTimer FClientWatch;    // closes Helmview once its client window is gone for good
+  QTimer FClickSettle;    // answers a click that started no navigation
+  QTimer FScriptResultLimit;
 
   TCEFGlobal FGlobal;
   QWebEngineProfile* FProfile;
@@ -83,6 +86,7 @@ private:
   bool FOverwrite = false;
   bool FInLoading = false;
   bool FInFrameLoading = false; // the load in progress is a frame's, which the engine hides
+  std::deque<QUrl> FFrameLoads; // addresses of the frame loads in progress, at any depth
   bool FInFileDownloading = false;
   bool FAutoLogin = false;
   std::string FUserName, FPassword;
@@ -95,15 +99,22 @@ private:
   // Texts of the answer messages posted and not yet handled, in posting order, so that each
   // answer is written with the text it was posted with.
   std::deque<std::pair<int, std::string>> FPendingAnswers;
+  // Load answers held back while a command's script has not yet returned its result.
+  std::deque<std::pair<int, std::string>> FHeldAnswers;
+  int FScriptsRunning = 0;
+  bool FClickNavigated = false; // the last click has started a navigation
 
   LRESULT WndProc(uint32_t Msg, WPARAM wParam, LPARAM lParam);
   void FormCreate();
   void CreateBrowser();
   // A page wired to the form's handlers and the script interface.
   TBrowserPage* NewPage();
-  // A pop-up's page takes the place of the current one, which is kept a while so that the
-  // results its scripts already sent still arrive.
-  QWebEnginePage* ReplacePage();
+  // A pop-up's page takes the place of the current one, its opener, which lives on behind it.
+  QWebEnginePage* OpenPopup();
+  // Gives the window back to the pop-up's opener, alive and with its script interface.
+  void ClosePopup(TBrowserPage* Popup);
+  // A load event of a pop-up that has shown no page yet; true when it is no load of the window.
+  bool WebhelmPopupLoading(TBrowserPage* Popup, const QWebEngineLoadingInfo& Info);
   // Window placement in <temp>/<program>.ini, section "MainForm".
   std::string PlacementFile() const;
   void RestorePlacement();
@@ -114,6 +125,10 @@ private:
   std::string ReadCommand();
   void PostAnswer(int Code, const std::string& Text);
   void PostErrorAnswer(const std::string& Text);
+  // An answer the page gives by itself (a load's end, a script's own result): held back while
+  // a command's script has not yet returned, so that the command's answer comes first.
+  void PostPageAnswer(int Code, const std::string& Text);
+  void PostHeldAnswers();
   void ShowResult(int Code, const std::string& Text);
   void ShowStatusText(int ANum, const std::string& aText);
 
@@ -131,16 +146,19 @@ private:
 
   // Browser events.
   void WebhelmLoadStarted();
-  void WebhelmLoadFinished();
-  void WebhelmFrameNavigation();
-  void WebhelmFrameLoaded();
+  void WebhelmLoadFinished(const QWebEngineLoadingInfo& Info);
+  void WebhelmNavigationStarted();
+  void WebhelmFrameNavigation(const QUrl& Url, bool Redirect);
+  void WebhelmFrameLoaded(const QUrl& Url);
   void WebhelmAddressChange(const QUrl& Url);
   void WebhelmConsoleMessage(const QString& Message, int LineNumber, const QString& SourceID);
-  void WebhelmScriptResult(const QString& Tag, const QString& Text);
+  // Command: the result of a command's own script, as opposed to a page's call.
+  void WebhelmScriptResult(const QString& Tag, const QString& Text, bool Command);
   void WebhelmBeforeDownload(QWebEngineDownloadRequest* Download);
   void WebhelmDownloadUpdated(QWebEngineDownloadRequest* Download);
   void WebhelmGetAuthCredentials(const QUrl& Url, QAuthenticator* Auth);
-  void EndLoading();
+  // Ends the load in progress with the ready answer, or with Failure as a host error.
+  void EndLoading(const std::string& Failure = {});
 
   void bDoneClick();
   void eURLReturnPressed();
