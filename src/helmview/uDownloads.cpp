@@ -2,10 +2,53 @@
 
 #include "../common/CoreApi.h"
 
+#include <QFileInfo>
+#include <QWebEngineDownloadRequest>
+
+namespace {
+
+// Room below the usual 255-byte limit of a name for the counter of a taken name and the engine's
+// suffix of the file it writes while the download runs.
+constexpr int MaxNameBytes = 200;
+constexpr int MaxKeptExtension = 16;
+
+// Drops characters from the end of Text until it takes at most Bytes in UTF-8, never leaving half
+// a surrogate pair.
+QString CutToBytes(QString Text, int Bytes) {
+  while (!Text.isEmpty() && Text.toUtf8().size() > Bytes) {
+    Text.chop(1);
+    if (!Text.isEmpty() && Text.back().isHighSurrogate())
+      Text.chop(1);
+  }
+  return Text;
+}
+
+} // namespace
+
 std::string DownloadName(const std::string& SuggestedName) {
-  if (SuggestedName.empty() || SuggestedName == "qwe_download")
+  QString Name = QString::fromStdString(SuggestedName);
+  Name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  const QStringList Parts = Name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  Name = Parts.isEmpty() ? QString() : Parts.last();
+  for (QChar& C : Name) {
+    const QChar::Category Kind = C.category();
+    if (Kind == QChar::Other_Control || Kind == QChar::Other_Format)
+      C = QLatin1Char('_');
+  }
+  Name = Name.trimmed();
+  while (Name.startsWith(QLatin1Char('.')))
+    Name = Name.mid(1).trimmed();
+  if (Name.toUtf8().size() > MaxNameBytes) {
+    const qsizetype Dot = Name.lastIndexOf(QLatin1Char('.'));
+    const QString Ext =
+        Dot > 0 && Name.size() - Dot <= MaxKeptExtension ? Name.mid(Dot) : QString();
+    Name =
+        CutToBytes(Name.left(Name.size() - Ext.size()), MaxNameBytes - int(Ext.toUtf8().size())) +
+        Ext;
+  }
+  if (Name.isEmpty() || Name == QLatin1String("qwe_download"))
     return "DownloadedFile";
-  return SuggestedName;
+  return Name.toStdString();
 }
 
 std::string DownloadFileName(const std::string& Folder, const std::string& SuggestedName,
@@ -22,4 +65,50 @@ std::string DownloadProgressText(const std::string& Path, int64_t Received, int6
   if (Total > 0)
     return Path + " : " + std::to_string(Received * 100 / Total) + "%";
   return Path + " : " + std::to_string(Received) + " bytes received";
+}
+
+TDownloads::TDownloads(const std::string& Folder, QObject* Parent)
+    : QObject(Parent), FDownloadFolder(Folder) {}
+
+void TDownloads::SetDownloadDefs(const std::string& Folder, bool Overwrite) {
+  FDownloadFolder = Folder;
+  FOverwrite = Overwrite;
+}
+
+void TDownloads::Accept(QWebEngineDownloadRequest* Download) {
+  const QFileInfo Target(QString::fromStdString(
+      DownloadFileName(FDownloadFolder, Download->suggestedFileName().toStdString(), FOverwrite)));
+  Download->setDownloadDirectory(Target.absolutePath());
+  Download->setDownloadFileName(Target.fileName());
+  connect(Download, &QWebEngineDownloadRequest::stateChanged, this,
+          [this, Download] { DownloadUpdated(Download); });
+  connect(Download, &QWebEngineDownloadRequest::receivedBytesChanged, this, [this, Download] {
+    if (Download->state() == QWebEngineDownloadRequest::DownloadInProgress)
+      DownloadUpdated(Download);
+  });
+  Download->accept();
+}
+
+void TDownloads::DownloadUpdated(QWebEngineDownloadRequest* Download) {
+  const QString Path = Download->downloadDirectory() + "/" + Download->downloadFileName();
+  switch (Download->state()) {
+  case QWebEngineDownloadRequest::DownloadCompleted:
+    FInFileDownloading = false;
+    emit StatusText(Path + " completed");
+    emit DownloadEnded(QStringLiteral("Download Completed"));
+    break;
+  case QWebEngineDownloadRequest::DownloadCancelled:
+  case QWebEngineDownloadRequest::DownloadInterrupted:
+    FInFileDownloading = false;
+    emit StatusText(Path + " canceled");
+    emit DownloadEnded(QStringLiteral("Download Cancelled"));
+    break;
+  case QWebEngineDownloadRequest::DownloadInProgress:
+    FInFileDownloading = true;
+    emit StatusText(QString::fromStdString(DownloadProgressText(
+        Path.toStdString(), Download->receivedBytes(), Download->totalBytes())));
+    break;
+  default:
+    break;
+  }
 }

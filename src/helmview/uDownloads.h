@@ -1,17 +1,54 @@
 #pragma once
-// Where a download is saved and how its progress reads in the status bar.
+// Downloads saved unattended: where each one is saved, how its progress reads in the status bar,
+// and TDownloads, which takes the engine's download requests and reports their course.
+#include <QObject>
+#include <QString>
 #include <cstdint>
 #include <string>
 
-// The name a download is saved under: the suggested name, "DownloadedFile" when there is none
-// (the engine's placeholder "qwe_download" counts as none).
+class QWebEngineDownloadRequest;
+
+// The name a download is saved under, a bare file name whatever the server sent: the last
+// component of the suggested name (slash and backslash both separate), control and direction
+// characters replaced by "_", blanks at either end and leading dots dropped (no hidden file, no
+// "." or ".."), cut to 200 bytes keeping a short extension; "DownloadedFile" when nothing is left
+// (the engine's placeholder "qwe_download" counts as nothing).
 std::string DownloadName(const std::string& SuggestedName);
 
-// The path a download is saved to: Folder (created with its missing parents; a failure shows
-// later as a cancelled download) + "/" + DownloadName, or the name alone when Folder is empty
-// (the current folder). Without Overwrite the first free "name(n).ext" when the path is taken.
+// The path a download is saved to, always directly in Folder: Folder (created with its missing
+// parents; a failure shows later as a cancelled download) + "/" + DownloadName, or the name alone
+// when Folder is empty (the current folder). Without Overwrite the first free "name(n).ext" when
+// the path is taken.
 std::string DownloadFileName(const std::string& Folder, const std::string& SuggestedName,
                              bool Overwrite);
 
 // "<path> : <n>%" when the size is known, else "<path> : <bytes> bytes received".
 std::string DownloadProgressText(const std::string& Path, int64_t Received, int64_t Total);
+
+class TDownloads : public QObject {
+  Q_OBJECT
+public:
+  // Folder: where downloads go until SetDownloadDefs says otherwise.
+  explicit TDownloads(const std::string& Folder, QObject* Parent = nullptr);
+
+  // DOWNLOADDEFS: the folder exactly as it arrives (empty: the current folder) and whether an
+  // existing file is replaced.
+  void SetDownloadDefs(const std::string& Folder, bool Overwrite);
+  // True while a download runs; one flag for all, cleared by the first one to end.
+  bool InFileDownloading() const { return FInFileDownloading; }
+  // Saves Download to its path without asking and follows it to its end. The caller has
+  // decided that the download is wanted (one not accepted is dropped by the engine).
+  void Accept(QWebEngineDownloadRequest* Download);
+
+signals:
+  // "Download Completed" or "Download Cancelled": the notice for the client.
+  void DownloadEnded(const QString& Notice);
+  // Progress and end for the status bar.
+  void StatusText(const QString& Text);
+
+private:
+  std::string FDownloadFolder;
+  bool FOverwrite = false;
+  bool FInFileDownloading = false;
+  void DownloadUpdated(QWebEngineDownloadRequest* Download);
+};

@@ -1,15 +1,14 @@
 #include "uMainBrowser.h"
 
 #include "../common/CoreApi.h"
-#include "../common/uCipherKeys.h"
 #include "../common/uExchange.h"
 #include "../common/uSimpleCrypt.h"
 #include "../common/uStringLists.h"
 #include "../platform/uIniFile.h"
 #include "../platform/uSysPaths.h"
+#include "uAuthentication.h"
 #include "uBrowserPage.h"
 #include "uDownloads.h"
-#include "uLogin.h"
 #include "uMyExtension.h"
 #include "uPageScripts.h"
 #include "uScreenCapture.h"
@@ -38,9 +37,6 @@ constexpr WPARAM SC_CLOSE = 0xF060;
 // still ends, well inside the client's 60 s wait.
 constexpr int FrameLoadLimitMs = 30000;
 constexpr int ClientWatchMs = 2000;
-// Stored credentials the server keeps refusing are offered this often per load, then the logon
-// is cancelled so that the load ends with the server's refusal instead of asking forever.
-constexpr int AutoLoginLimit = 3;
 constexpr int SnapshotSettleMs = 200;
 // A click that starts a navigation has the engine ask for it within a few milliseconds (see
 // the report's figures); a click whose script starts none is done once this time has passed.
@@ -162,6 +158,12 @@ TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile,
   FProfile->setUrlRequestInterceptor(FInterceptor);
   connect(FProfile, &QWebEngineProfile::downloadRequested, this,
           &TMainBrowser::WebhelmBeforeDownload);
+  FDownloads = new TDownloads(IncludeSlash(FGlobal.TempFolder) + "cefdownloads", this);
+  connect(FDownloads, &TDownloads::DownloadEnded, this,
+          [this](const QString& Notice) { PostAnswer(acHtml, Notice.toStdString()); });
+  connect(FDownloads, &TDownloads::StatusText, this,
+          [this](const QString& Text) { ShowStatusText(1, Text.toStdString()); });
+  FAuthentication = new TAuthentication(this);
   FExtension = new TMyExtension(this);
   FFrameWatch = new TFrameLoadWatch(this);
   connect(
@@ -207,7 +209,6 @@ TMainBrowser::~TMainBrowser() {
 
 void TMainBrowser::FormCreate() {
   const std::string Temp = IncludeSlash(FGlobal.TempFolder);
-  FDownloadFolder = Temp + "cefdownloads";
   FHandle = CreateMessageWindow([this](HWND, uint32_t Msg, WPARAM wParam, LPARAM lParam) {
     return WndProc(Msg, wParam, lParam);
   });
@@ -314,12 +315,10 @@ TBrowserPage* TMainBrowser::NewPage() {
               WebhelmFrameNavigation(Url, Redirect);
           });
   connect(Page, &TBrowserPage::ConsoleMessage, this, &TMainBrowser::WebhelmConsoleMessage);
-  connect(Page, &QWebEnginePage::authenticationRequired, this,
-          &TMainBrowser::WebhelmGetAuthCredentials);
-  connect(Page, &QWebEnginePage::proxyAuthenticationRequired, this,
-          [this](const QUrl& Url, QAuthenticator* Auth, const QString&) {
-            WebhelmGetAuthCredentials(Url, Auth);
-          });
+  connect(Page, &QWebEnginePage::authenticationRequired, FAuthentication,
+          &TAuthentication::AuthenticationRequired);
+  connect(Page, &QWebEnginePage::proxyAuthenticationRequired, FAuthentication,
+          &TAuthentication::ProxyAuthenticationRequired);
   return Page;
 }
 
@@ -700,7 +699,7 @@ void TMainBrowser::EndLoading(const std::string& Failure) {
   FFrameLoadLimit.stop();
   FInFrameLoading = false;
   FFrameLoads.clear();
-  FAutoLoginTries = 0;
+  FAuthentication->LoadEnded();
   if (FInLoading) {
     FInLoading = false;
     if (Failure.empty())
@@ -747,94 +746,30 @@ void TMainBrowser::WebhelmNavigationStarted() {
 
 void TMainBrowser::SetDownloadDefs(const std::string& AParams) {
   const std::vector<std::string> Items = ParamItems(AParams, 2);
-  FDownloadFolder = Items[0];
-  FOverwrite = StrToIntDef(Items[1], 0) != 0;
+  FDownloads->SetDownloadDefs(Items[0], StrToIntDef(Items[1], 0) != 0);
   PostAnswer(acReady, CEF_READY);
 }
 
 void TMainBrowser::ReturnDownloadStatus() {
-  PostAnswer(acLinks, FInFileDownloading ? "-1" : "0");
+  PostAnswer(acLinks, FDownloads->InFileDownloading() ? "-1" : "0");
 }
 
 void TMainBrowser::WebhelmBeforeDownload(QWebEngineDownloadRequest* Download) {
   // Not accepting a request cancels it.
   if (!Download || !FPage || FClosing || Download->page() != FPage)
     return;
-  const QFileInfo Target(Q(
-      DownloadFileName(FDownloadFolder, Download->suggestedFileName().toStdString(), FOverwrite)));
   ShowResult(acHtml, "Begin download");
-  Download->setDownloadDirectory(Target.absolutePath());
-  Download->setDownloadFileName(Target.fileName());
-  connect(Download, &QWebEngineDownloadRequest::stateChanged, this,
-          [this, Download] { WebhelmDownloadUpdated(Download); });
-  connect(Download, &QWebEngineDownloadRequest::receivedBytesChanged, this, [this, Download] {
-    if (Download->state() == QWebEngineDownloadRequest::DownloadInProgress)
-      WebhelmDownloadUpdated(Download);
-  });
-  Download->accept();
+  FDownloads->Accept(Download);
   if (FInFrameLoading) {
     ShowStatusText(0, "Finished");
     EndLoading();
   }
 }
 
-void TMainBrowser::WebhelmDownloadUpdated(QWebEngineDownloadRequest* Download) {
-  const std::string Path =
-      (Download->downloadDirectory() + "/" + Download->downloadFileName()).toStdString();
-  switch (Download->state()) {
-  case QWebEngineDownloadRequest::DownloadCompleted:
-    FInFileDownloading = false;
-    ShowStatusText(1, Path + " completed");
-    PostAnswer(acHtml, "Download Completed");
-    break;
-  case QWebEngineDownloadRequest::DownloadCancelled:
-  case QWebEngineDownloadRequest::DownloadInterrupted:
-    FInFileDownloading = false;
-    ShowStatusText(1, Path + " canceled");
-    PostAnswer(acHtml, "Download Cancelled");
-    break;
-  case QWebEngineDownloadRequest::DownloadInProgress:
-    FInFileDownloading = true;
-    ShowStatusText(1,
-                   DownloadProgressText(Path, Download->receivedBytes(), Download->totalBytes()));
-    break;
-  default:
-    break;
-  }
-}
-
 void TMainBrowser::SetAuthParam(const std::string& AParams) {
   const std::vector<std::string> Items = ParamItems(AParams, 2);
-  FAutoLogin = StrToIntDef(Items[0], 0) != 0;
-  std::string Plain;
-  if (DecryptText(Items[1], Plain, LogonKey())) {
-    const std::vector<std::string> Credentials = ParamItems(Plain, 2);
-    FUserName = Credentials[0];
-    FPassword = Credentials[1];
-  } else {
-    FUserName.clear();
-    FPassword.clear();
-  }
+  FAuthentication->SetAuthParam(StrToIntDef(Items[0], 0) != 0, Items[1]);
   PostAnswer(acReady, CEF_READY);
-}
-
-void TMainBrowser::WebhelmGetAuthCredentials(const QUrl&, QAuthenticator* Auth) {
-  if (FAutoLogin) {
-    if (++FAutoLoginTries > AutoLoginLimit) {
-      *Auth = QAuthenticator();
-      return;
-    }
-    Auth->setUser(Q(FUserName));
-    Auth->setPassword(Q(FPassword));
-    return;
-  }
-  std::string User, Password;
-  if (ShowLoginDialog(this, User, Password)) {
-    Auth->setUser(Q(User));
-    Auth->setPassword(Q(Password));
-  } else {
-    *Auth = QAuthenticator();
-  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -19,8 +19,9 @@ class QWebEngineLoadingInfo;
 class QWebEngineProfile;
 class QWebEngineView;
 class QWebEnginePage;
-class QAuthenticator;
+class TAuthentication;
 class TBrowserPage;
+class TDownloads;
 class TReferrerInterceptor;
 class TMyExtension;
 class TFrameLoadWatch;
@@ -76,26 +77,22 @@ private:
   TReferrerInterceptor* FInterceptor;
   TMyExtension* FExtension;
   TFrameLoadWatch* FFrameWatch;
+  TDownloads* FDownloads;
+  TAuthentication* FAuthentication;
   QWebEngineView* FView = nullptr;
   TBrowserPage* FPage = nullptr;
   HWND FHandle = 0;
 
   bool FCanClose = false;
   bool FClosing = false;
-  std::string FDownloadFolder;
-  bool FOverwrite = false;
   bool FInLoading = false;
   bool FInFrameLoading = false; // the load in progress is a frame's, which the engine hides
   std::deque<QUrl> FFrameLoads; // addresses of the frame loads in progress, at any depth
-  bool FInFileDownloading = false;
-  bool FAutoLogin = false;
-  std::string FUserName, FPassword;
   std::string FResult;
   std::string FCmdDataFile, FOutDataFile;
   bool FWindowLocked = false;
   bool FInWaitForDone = false;
   std::string FConsole;
-  int FAutoLoginTries = 0;
   // Texts of the answer messages posted and not yet handled, in posting order, so that each
   // answer is written with the text it was posted with.
   std::deque<std::pair<int, std::string>> FPendingAnswers;
@@ -155,8 +152,6 @@ private:
   // Command: the result of a command's own script, as opposed to a page's call.
   void WebhelmScriptResult(const QString& Tag, const QString& Text, bool Command);
   void WebhelmBeforeDownload(QWebEngineDownloadRequest* Download);
-  void WebhelmDownloadUpdated(QWebEngineDownloadRequest* Download);
-  void WebhelmGetAuthCredentials(const QUrl& Url, QAuthenticator* Auth);
   // Ends the load in progress with the ready answer, or with Failure as a host error.
   void EndLoading(const std::string& Failure = {});
 
