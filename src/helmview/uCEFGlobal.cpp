@@ -75,6 +75,12 @@ void ReadCEFConfig(const std::string& AppFolder, const std::vector<std::string>&
   const TIniFile Ini(IncludeSlash(Global.AppFolder) + "CEFConfig.ini");
   Global.CEFFolder = Trim(Ini.ReadString("cef", "ceffolder", Global.CEFFolder));
   Global.TempFolder = Trim(Ini.ReadString("cef", "ceftemp", Global.TempFolder));
+  // A relative folder belongs to Helmview's folder, wherever Helmview was started from.
+  if (!Global.TempFolder.empty() && QDir::isRelativePath(QString::fromStdString(Global.TempFolder)))
+    Global.TempFolder = ExcludeSlash(
+        QDir::cleanPath(QDir(QString::fromStdString(Global.AppFolder))
+                            .absoluteFilePath(QString::fromStdString(Global.TempFolder)))
+            .toStdString());
   Global.ClientWindow = Args.size() > 1 ? ReadWindowArgument(Args[1]) : 0;
 }
 
