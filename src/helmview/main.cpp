@@ -6,6 +6,7 @@
 #include "../gui/uQtMessageBridge.h"
 #include "../platform/uSysPaths.h"
 #include "uCEFGlobal.h"
+#include "uEngineLog.h"
 #include "uMainBrowser.h"
 
 #include <QApplication>
@@ -48,6 +49,7 @@ int main(int argc, char* argv[]) {
       return 1;
     }
 
+    TEngineLog::Install();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication App(argc, argv);
     App.setQuitOnLastWindowClosed(false);

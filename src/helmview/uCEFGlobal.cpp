@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
-#include <QLoggingCategory>
 #include <QWebEngineProfile>
 #include <cstdlib>
 
@@ -102,9 +101,6 @@ void PrepareEngineEnvironment(const TCEFGlobal& Global) {
     setenv("QTWEBENGINEPROCESS_PATH", (Folder + "/QtWebEngineProcess").c_str(), 1);
   }
   setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-  // Without a GPU the engine dumps its whole set-up into the task's log; QT_LOGGING_RULES
-  // still brings it back.
-  QLoggingCategory::setFilterRules("qt.webenginecontext=false");
   if (EnvOr("DISPLAY", "").empty() && EnvOr("WAYLAND_DISPLAY", "").empty())
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
   // A closed network: nothing but the pages the tasks open.

@@ -9,6 +9,7 @@
 #include "uAuthentication.h"
 #include "uBrowserPage.h"
 #include "uDownloads.h"
+#include "uEngineLog.h"
 #include "uMyExtension.h"
 #include "uPageScripts.h"
 #include "uScreenCapture.h"
@@ -170,6 +171,9 @@ TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile,
       FExtension, &TMyExtension::ScriptResult, this,
       [this](const QString& Tag, const QString& Text) { WebhelmScriptResult(Tag, Text, false); });
   connect(FFrameWatch, &TFrameLoadWatch::FrameLoaded, this, &TMainBrowser::WebhelmFrameLoaded);
+  connect(&TEngineLog::Instance(), &TEngineLog::LinesAvailable, this,
+          &TMainBrowser::WebhelmEngineLog, Qt::QueuedConnection);
+  WebhelmEngineLog();
 
   connect(ui->bDone, &QPushButton::clicked, this, &TMainBrowser::bDoneClick);
   connect(ui->eURL, &QLineEdit::returnPressed, this, &TMainBrowser::eURLReturnPressed);
@@ -718,6 +722,11 @@ void TMainBrowser::WebhelmConsoleMessage(const QString& Message, int LineNumber,
                                          const QString& SourceID) {
   FConsole += Message.toStdString() + "\r\nsource: " + SourceID.toStdString() +
               "; \nline: " + std::to_string(LineNumber) + "\r\n";
+}
+
+void TMainBrowser::WebhelmEngineLog() {
+  for (const QString& Line : TEngineLog::Instance().TakeLines())
+    WebhelmConsoleMessage(Line, 0, QStringLiteral("engine"));
 }
 
 void TMainBrowser::WebhelmScriptResult(const QString& Tag, const QString& Text, bool Command) {

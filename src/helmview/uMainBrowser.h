@@ -149,6 +149,8 @@ private:
   void WebhelmFrameLoaded(const QUrl& Url);
   void WebhelmAddressChange(const QUrl& Url);
   void WebhelmConsoleMessage(const QString& Message, int LineNumber, const QString& SourceID);
+  // The engine's own log lines become console messages with the source "engine".
+  void WebhelmEngineLog();
   // Command: the result of a command's own script, as opposed to a page's call.
   void WebhelmScriptResult(const QString& Tag, const QString& Text, bool Command);
   void WebhelmBeforeDownload(QWebEngineDownloadRequest* Download);
