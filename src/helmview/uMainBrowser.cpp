@@ -10,6 +10,7 @@
 #include "uBrowserPage.h"
 #include "uDownloads.h"
 #include "uEngineLog.h"
+#include "uLoadState.h"
 #include "uMyExtension.h"
 #include "uPageScripts.h"
 #include "uScreenCapture.h"
@@ -28,20 +29,13 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
-#include <algorithm>
 
 namespace {
 
 constexpr WPARAM SC_MINIMIZE = 0xF020;
 constexpr WPARAM SC_CLOSE = 0xF060;
-// A frame load the page never reports as ended (a download inside the frame, window.stop())
-// still ends, well inside the client's 60 s wait.
-constexpr int FrameLoadLimitMs = 30000;
 constexpr int ClientWatchMs = 2000;
 constexpr int SnapshotSettleMs = 200;
-// A click that starts a navigation has the engine ask for it within a few milliseconds (see
-// the report's figures); a click whose script starts none is done once this time has passed.
-constexpr int ClickSettleMs = 250;
 // Ready answers wait for the result of a script still running, so that a click's "OK" comes
 // before the ready answer of the load it started; a script that never returns holds them no
 // longer than the client waits for an answer.
@@ -90,21 +84,6 @@ QString Q(const std::string& Text) {
   return QString::fromStdString(Text);
 }
 
-// The engine's code of a load that was only aborted.
-constexpr int ErrAborted = -3;
-
-// The engine's text for a load that failed at the network level ("net::ERR_..."); empty for a
-// load that ended with a page, the server's error pages included, and for a load that was only
-// aborted (stopped, replaced by another, or turned into a download).
-std::string LoadFailure(const QWebEngineLoadingInfo& Info) {
-  if (Info.status() != QWebEngineLoadingInfo::LoadFailedStatus ||
-      Info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain ||
-      Info.errorCode() == ErrAborted)
-    return {};
-  const std::string Text = Info.errorString().toStdString();
-  return Text.empty() ? "net::ERR " + std::to_string(Info.errorCode()) : Text;
-}
-
 } // namespace
 
 TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile, QWidget* Parent)
@@ -123,21 +102,14 @@ TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile,
   ui->pDone->hide();
   setMinimumSize(200, 120);
 
-  FFrameLoadLimit.setSingleShot(true);
-  FFrameLoadLimit.setInterval(FrameLoadLimitMs);
-  connect(&FFrameLoadLimit, &QTimer::timeout, this, [this] {
-    if (FInFrameLoading) {
-      ShowStatusText(0, "Finished");
-      EndLoading();
-    }
+  FLoad = new TLoadState(this);
+  connect(FLoad, &TLoadState::StatusText, this, [this](const QString& Text) {
+    if (!FClosing)
+      ShowStatusText(0, Text.toStdString());
   });
-
-  FClickSettle.setSingleShot(true);
-  FClickSettle.setInterval(ClickSettleMs);
-  connect(&FClickSettle, &QTimer::timeout, this, [this] {
-    if (!FClickNavigated && !FInLoading)
-      PostPageAnswer(acReady, CEF_READY);
-  });
+  connect(FLoad, &TLoadState::LoadEnded, this, &TMainBrowser::WebhelmLoadEnded);
+  connect(FLoad, &TLoadState::FrameAddressChanged, this, &TMainBrowser::WebhelmAddressChange);
+  connect(FLoad, &TLoadState::ClickSettled, this, [this] { PostPageAnswer(acReady, CEF_READY); });
   FScriptResultLimit.setSingleShot(true);
   FScriptResultLimit.setInterval(ScriptResultLimitMs);
   connect(&FScriptResultLimit, &QTimer::timeout, this, [this] {
@@ -170,7 +142,10 @@ TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile,
   connect(
       FExtension, &TMyExtension::ScriptResult, this,
       [this](const QString& Tag, const QString& Text) { WebhelmScriptResult(Tag, Text, false); });
-  connect(FFrameWatch, &TFrameLoadWatch::FrameLoaded, this, &TMainBrowser::WebhelmFrameLoaded);
+  connect(FFrameWatch, &TFrameLoadWatch::FrameLoaded, this, [this](const QUrl& Address) {
+    if (!FClosing)
+      FLoad->FrameLoaded(Address);
+  });
   connect(&TEngineLog::Instance(), &TEngineLog::LinesAvailable, this,
           &TMainBrowser::WebhelmEngineLog, Qt::QueuedConnection);
   WebhelmEngineLog();
@@ -193,8 +168,8 @@ TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile,
     if (!FPage)
       return;
     FPage->triggerAction(QWebEnginePage::Stop);
-    if (FInFrameLoading)
-      EndLoading();
+    if (FLoad->InFrameLoading())
+      FLoad->EndLoading();
   });
   FormCreate();
   RestorePlacement();
@@ -285,10 +260,12 @@ TBrowserPage* TMainBrowser::NewPage() {
               return;
             if (Page != FPage)
               return;
+            if (FClosing)
+              return;
             if (Info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
-              WebhelmLoadStarted();
+              FLoad->LoadStarted();
             else
-              WebhelmLoadFinished(Info);
+              FLoad->LoadFinished(Info);
           });
   connect(Page, &QWebEnginePage::urlChanged, this, [this, Page](const QUrl& Url) {
     if (Page == FPage)
@@ -296,12 +273,12 @@ TBrowserPage* TMainBrowser::NewPage() {
   });
   connect(Page, &TBrowserPage::MainFrameNavigationRequested, this, [this, Page] {
     if (Page == FPage)
-      WebhelmNavigationStarted();
+      FLoad->NavigationStarted();
   });
   connect(Page, &TBrowserPage::FrameNavigationRequested, this,
           [this, Page](const QUrl& Url, bool Redirect) {
-            if (Page == FPage)
-              WebhelmFrameNavigation(Url, Redirect);
+            if (Page == FPage && !FClosing)
+              FLoad->FrameNavigation(Url, Redirect);
           });
   // A pop-up that closes itself gives the window back to its opener; the first page stays.
   connect(Page, &QWebEnginePage::windowCloseRequested, this, [this, Page] { ClosePopup(Page); });
@@ -311,12 +288,12 @@ TBrowserPage* TMainBrowser::NewPage() {
   });
   connect(Page, &TBrowserPage::MainFrameNavigationRequested, this, [this, Page] {
     if (Page == FPage)
-      WebhelmNavigationStarted();
+      FLoad->NavigationStarted();
   });
   connect(Page, &TBrowserPage::FrameNavigationRequested, this,
           [this, Page](const QUrl& Url, bool Redirect) {
-            if (Page == FPage)
-              WebhelmFrameNavigation(Url, Redirect);
+            if (Page == FPage && !FClosing)
+              FLoad->FrameNavigation(Url, Redirect);
           });
   connect(Page, &TBrowserPage::ConsoleMessage, this, &TMainBrowser::WebhelmConsoleMessage);
   connect(Page, &QWebEnginePage::authenticationRequired, FAuthentication,
@@ -329,7 +306,7 @@ TBrowserPage* TMainBrowser::NewPage() {
 QWebEnginePage* TMainBrowser::OpenPopup() {
   if (FClosing || !FPage)
     return nullptr;
-  WebhelmNavigationStarted();
+  FLoad->NavigationStarted();
   TBrowserPage* Popup = NewPage();
   Popup->Opener = FPage;
   FPage = Popup;
@@ -342,7 +319,7 @@ QWebEnginePage* TMainBrowser::OpenPopup() {
       },
       Qt::QueuedConnection);
   // window.open() without an address loads nothing: its opener stays the page.
-  QTimer::singleShot(ClickSettleMs, Popup, [this, Popup] {
+  QTimer::singleShot(TLoadState::ClickSettleMs, Popup, [this, Popup] {
     if (!Popup->LoadSeen)
       ClosePopup(Popup);
   });
@@ -366,12 +343,10 @@ void TMainBrowser::ClosePopup(TBrowserPage* Popup) {
   if (FView)
     FView->setPage(Opener);
   WebhelmAddressChange(Opener->url());
-  if (FInLoading) {
-    ShowStatusText(0, "Finished");
-    EndLoading();
-  } else if (!Popup->LoadSeen) {
+  if (FLoad->InLoading())
+    FLoad->EndLoading();
+  else if (!Popup->LoadSeen)
     PostPageAnswer(acReady, CEF_READY); // the click that opened it is done
-  }
 }
 
 bool TMainBrowser::WebhelmPopupLoading(TBrowserPage* Popup, const QWebEngineLoadingInfo& Info) {
@@ -382,16 +357,13 @@ bool TMainBrowser::WebhelmPopupLoading(TBrowserPage* Popup, const QWebEngineLoad
     Popup->LoadSeen = true;
     return false;
   }
-  const bool Aborted =
-      Info.status() == QWebEngineLoadingInfo::LoadStoppedStatus ||
-      (Info.status() == QWebEngineLoadingInfo::LoadFailedStatus && Info.errorCode() == ErrAborted);
-  if (!Aborted) {
+  if (!LoadAborted(Info)) {
     Popup->Committed = true;
     return false;
   }
   // Turned into a download (or into nothing): the window goes back to the opener once the
   // download has been taken, and that ends the click's load.
-  QTimer::singleShot(ClickSettleMs, Popup, [this, Popup] {
+  QTimer::singleShot(TLoadState::ClickSettleMs, Popup, [this, Popup] {
     if (!Popup->Committed)
       ClosePopup(Popup);
   });
@@ -419,7 +391,6 @@ void TMainBrowser::closeEvent(QCloseEvent* Event) {
 }
 
 void TMainBrowser::CloseBrowser() {
-  FFrameLoadLimit.stop();
   delete FView;
   FView = nullptr;
   delete FPage;
@@ -534,10 +505,8 @@ void TMainBrowser::RunPageScript(const std::string& Word, const std::string& Par
   } else if (!FPage || FClosing) {
     PostErrorAnswer("Browser is not ready");
   } else {
-    if (Word == "SUBMITFORM" || Word == "BUTTONCLICK" || Word == "LINKCLICK") {
-      FClickNavigated = false;
-      FClickSettle.stop();
-    }
+    if (Word == "SUBMITFORM" || Word == "BUTTONCLICK" || Word == "LINKCLICK")
+      FLoad->ClickSent();
     ++FScriptsRunning;
     FScriptResultLimit.start();
     FPage->runJavaScript(CapturingScript(Q(Script)), [this](const QVariant& Value) {
@@ -637,80 +606,16 @@ void TMainBrowser::eURLReturnPressed() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Loading state
+// Browser events
 
-void TMainBrowser::WebhelmLoadStarted() {
-  if (FClosing)
-    return;
-  WebhelmNavigationStarted();
-  // A new top-level load ends a frame load that had not ended yet.
-  FInFrameLoading = false;
-  FFrameLoads.clear();
-  FFrameLoadLimit.stop();
-  FInLoading = true;
-  ShowStatusText(0, "Loading...");
-}
-
-void TMainBrowser::WebhelmLoadFinished(const QWebEngineLoadingInfo& Info) {
-  if (FClosing)
-    return;
-  ShowStatusText(0, "Finished");
-  EndLoading(LoadFailure(Info));
-}
-
-void TMainBrowser::WebhelmFrameNavigation(const QUrl& Url, bool Redirect) {
-  if (FClosing)
-    return;
-  WebhelmNavigationStarted();
-  if (FInLoading && !FInFrameLoading)
-    return; // part of a top-level load
-  // A frame given no address of its own loads at once and is not waited for.
-  // The engine asks twice for the same navigation.
-  if (!Redirect && Url.scheme() != QLatin1String("about") &&
-      std::find(FFrameLoads.begin(), FFrameLoads.end(), Url) == FFrameLoads.end())
-    FFrameLoads.push_back(Url);
-  if (FFrameLoads.empty())
-    return;
-  FInLoading = true;
-  FInFrameLoading = true;
-  ShowStatusText(0, "Loading...");
-  FFrameLoadLimit.start();
-}
-
-void TMainBrowser::WebhelmFrameLoaded(const QUrl& Url) {
-  if (FClosing || !FInFrameLoading || Url.scheme() == QLatin1String("about"))
-    return;
-  // The frame's own address where its parent could read it; otherwise the oldest frame load
-  // ends (the order frames finish in rarely matters, their number does).
-  QUrl Ended = Url;
-  const auto It = std::find(FFrameLoads.begin(), FFrameLoads.end(), Url);
-  if (It != FFrameLoads.end()) {
-    FFrameLoads.erase(It);
-  } else if (!FFrameLoads.empty()) {
-    if (Ended.isEmpty())
-      Ended = FFrameLoads.front();
-    FFrameLoads.pop_front();
-  }
-  if (!Ended.isEmpty())
-    WebhelmAddressChange(Ended);
-  if (FFrameLoads.empty()) {
-    ShowStatusText(0, "Finished");
-    EndLoading();
-  }
-}
-
-void TMainBrowser::EndLoading(const std::string& Failure) {
-  FFrameLoadLimit.stop();
-  FInFrameLoading = false;
-  FFrameLoads.clear();
+void TMainBrowser::WebhelmLoadEnded(const std::string& Failure, bool Answer) {
   FAuthentication->LoadEnded();
-  if (FInLoading) {
-    FInLoading = false;
-    if (Failure.empty())
-      PostPageAnswer(acReady, CEF_READY);
-    else
-      PostPageAnswer(acLinks, std::string(CEF_HOST_ERROR) + Failure);
-  }
+  if (!Answer)
+    return;
+  if (Failure.empty())
+    PostPageAnswer(acReady, CEF_READY);
+  else
+    PostPageAnswer(acLinks, std::string(CEF_HOST_ERROR) + Failure);
 }
 
 void TMainBrowser::WebhelmAddressChange(const QUrl& Url) {
@@ -739,15 +644,8 @@ void TMainBrowser::WebhelmScriptResult(const QString& Tag, const QString& Text, 
     return;
   }
   PostAnswer(Code, Pending);
-  // A click whose script started no navigation has done its work.
-  if ((Code == acSubmit || Code == acButtonClick || Code == acLinkClick) && Pending == CEF_OK &&
-      !FClickNavigated && !FInLoading)
-    FClickSettle.start();
-}
-
-void TMainBrowser::WebhelmNavigationStarted() {
-  FClickNavigated = true;
-  FClickSettle.stop();
+  if (Code == acSubmit || Code == acButtonClick || Code == acLinkClick)
+    FLoad->ClickAnswered(Pending == CEF_OK);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -769,10 +667,8 @@ void TMainBrowser::WebhelmBeforeDownload(QWebEngineDownloadRequest* Download) {
     return;
   ShowResult(acHtml, "Begin download");
   FDownloads->Accept(Download);
-  if (FInFrameLoading) {
-    ShowStatusText(0, "Finished");
-    EndLoading();
-  }
+  if (FLoad->InFrameLoading())
+    FLoad->EndLoading();
 }
 
 void TMainBrowser::SetAuthParam(const std::string& AParams) {

@@ -25,6 +25,7 @@ class TDownloads;
 class TReferrerInterceptor;
 class TMyExtension;
 class TFrameLoadWatch;
+class TLoadState;
 namespace Ui {
 class TMainBrowser;
 }
@@ -67,9 +68,7 @@ protected:
 private:
   std::unique_ptr<Ui::TMainBrowser> ui;
   QLabel* FStatus[2] = {nullptr, nullptr};
-  QTimer FFrameLoadLimit; // ends a frame load the page never reports as ended
-  QTimer FClientWatch;    // closes Helmview once its client window is gone for good
-  QTimer FClickSettle;    // answers a click that started no navigation
+  QTimer FClientWatch; // closes Helmview once its client window is gone for good
   QTimer FScriptResultLimit;
 
   TCEFGlobal FGlobal;
@@ -77,6 +76,7 @@ private:
   TReferrerInterceptor* FInterceptor;
   TMyExtension* FExtension;
   TFrameLoadWatch* FFrameWatch;
+  TLoadState* FLoad;
   TDownloads* FDownloads;
   TAuthentication* FAuthentication;
   QWebEngineView* FView = nullptr;
@@ -85,9 +85,6 @@ private:
 
   bool FCanClose = false;
   bool FClosing = false;
-  bool FInLoading = false;
-  bool FInFrameLoading = false; // the load in progress is a frame's, which the engine hides
-  std::deque<QUrl> FFrameLoads; // addresses of the frame loads in progress, at any depth
   std::string FResult;
   std::string FCmdDataFile, FOutDataFile;
   bool FWindowLocked = false;
@@ -99,7 +96,6 @@ private:
   // Load answers held back while a command's script has not yet returned its result.
   std::deque<std::pair<int, std::string>> FHeldAnswers;
   int FScriptsRunning = 0;
-  bool FClickNavigated = false; // the last click has started a navigation
 
   LRESULT WndProc(uint32_t Msg, WPARAM wParam, LPARAM lParam);
   void FormCreate();
@@ -142,11 +138,7 @@ private:
   void CloseBrowser();
 
   // Browser events.
-  void WebhelmLoadStarted();
-  void WebhelmLoadFinished(const QWebEngineLoadingInfo& Info);
-  void WebhelmNavigationStarted();
-  void WebhelmFrameNavigation(const QUrl& Url, bool Redirect);
-  void WebhelmFrameLoaded(const QUrl& Url);
+  void WebhelmLoadEnded(const std::string& Failure, bool Answer);
   void WebhelmAddressChange(const QUrl& Url);
   void WebhelmConsoleMessage(const QString& Message, int LineNumber, const QString& SourceID);
   // The engine's own log lines become console messages with the source "engine".
@@ -154,8 +146,6 @@ private:
   // Command: the result of a command's own script, as opposed to a page's call.
   void WebhelmScriptResult(const QString& Tag, const QString& Text, bool Command);
   void WebhelmBeforeDownload(QWebEngineDownloadRequest* Download);
-  // Ends the load in progress with the ready answer, or with Failure as a host error.
-  void EndLoading(const std::string& Failure = {});
 
   void bDoneClick();
   void eURLReturnPressed();
