@@ -6,6 +6,7 @@
 #include "../common/uStringLists.h"
 #include "../platform/uIniFile.h"
 #include "../platform/uSysPaths.h"
+#include "uAnswerQueue.h"
 #include "uAuthentication.h"
 #include "uBrowserPage.h"
 #include "uDownloads.h"
@@ -36,10 +37,6 @@ constexpr WPARAM SC_MINIMIZE = 0xF020;
 constexpr WPARAM SC_CLOSE = 0xF060;
 constexpr int ClientWatchMs = 2000;
 constexpr int SnapshotSettleMs = 200;
-// Ready answers wait for the result of a script still running, so that a click's "OK" comes
-// before the ready answer of the load it started; a script that never returns holds them no
-// longer than the client waits for an answer.
-constexpr int ScriptResultLimitMs = 2000;
 // How long a page replaced by a pop-up lives on to deliver its scripts' last results.
 constexpr int RetiredPageLifeMs = 5000;
 
@@ -110,12 +107,6 @@ TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile,
   connect(FLoad, &TLoadState::LoadEnded, this, &TMainBrowser::WebhelmLoadEnded);
   connect(FLoad, &TLoadState::FrameAddressChanged, this, &TMainBrowser::WebhelmAddressChange);
   connect(FLoad, &TLoadState::ClickSettled, this, [this] { PostPageAnswer(acReady, CEF_READY); });
-  FScriptResultLimit.setSingleShot(true);
-  FScriptResultLimit.setInterval(ScriptResultLimitMs);
-  connect(&FScriptResultLimit, &QTimer::timeout, this, [this] {
-    FScriptsRunning = 0;
-    PostHeldAnswers();
-  });
 
   // A host that died without ending its session would leave a locked window nobody can close.
   if (FGlobal.ClientWindow) {
@@ -191,6 +182,8 @@ void TMainBrowser::FormCreate() {
   FHandle = CreateMessageWindow([this](HWND, uint32_t Msg, WPARAM wParam, LPARAM lParam) {
     return WndProc(Msg, wParam, lParam);
   });
+  FAnswers = new TAnswerQueue(
+      FHandle, [this](int Code, const std::string& Text) { ShowResult(Code, Text); }, this);
   FCmdDataFile = CommandFileName(Temp, FHandle);
   FOutDataFile = AnswerFileName(Temp, FHandle);
 }
@@ -410,17 +403,9 @@ LRESULT TMainBrowser::WndProc(uint32_t Msg, WPARAM wParam, LPARAM) {
   case WM_CEF_EXCHANGE:
     CommandProcess();
     return 0;
-  case WM_CEF_ANSWER: {
-    std::string Text;
-    if (!FPendingAnswers.empty()) {
-      Text = std::move(FPendingAnswers.front().second);
-      FPendingAnswers.pop_front();
-    } else {
-      Text = FResult;
-    }
-    ShowResult(int(wParam), Text);
+  case WM_CEF_ANSWER:
+    ShowResult(int(wParam), FAnswers->Take());
     return 0;
-  }
   case WM_SHOWWINDOW:
     if (wParam)
       show();
@@ -507,40 +492,21 @@ void TMainBrowser::RunPageScript(const std::string& Word, const std::string& Par
   } else {
     if (Word == "SUBMITFORM" || Word == "BUTTONCLICK" || Word == "LINKCLICK")
       FLoad->ClickSent();
-    ++FScriptsRunning;
-    FScriptResultLimit.start();
+    FAnswers->ScriptStarted();
     FPage->runJavaScript(CapturingScript(Q(Script)), [this](const QVariant& Value) {
       for (const auto& [Text, Tag] : CapturedResults(Value))
         WebhelmScriptResult(Tag, Text, true);
-      if (FScriptsRunning > 0 && --FScriptsRunning == 0) {
-        FScriptResultLimit.stop();
-        PostHeldAnswers();
-      }
+      FAnswers->ScriptFinished();
     });
   }
 }
 
 void TMainBrowser::PostPageAnswer(int Code, const std::string& Text) {
-  if (FScriptsRunning > 0)
-    FHeldAnswers.emplace_back(Code, Text);
-  else
-    PostAnswer(Code, Text);
+  FAnswers->PostPage(Code, Text);
 }
 
 void TMainBrowser::PostAnswer(int Code, const std::string& Text) {
-  FResult = Text;
-  FPendingAnswers.emplace_back(Code, Text);
-  if (!PostMessage(FHandle, WM_CEF_ANSWER, WPARAM(Code), 0)) {
-    FPendingAnswers.pop_back();
-    ShowResult(Code, Text);
-  }
-}
-
-void TMainBrowser::PostHeldAnswers() {
-  std::deque<std::pair<int, std::string>> Held;
-  Held.swap(FHeldAnswers);
-  for (const auto& [Code, Text] : Held)
-    PostAnswer(Code, Text);
+  FAnswers->Post(Code, Text);
 }
 
 void TMainBrowser::PostErrorAnswer(const std::string& Text) {

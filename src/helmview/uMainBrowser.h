@@ -9,7 +9,6 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <QUrl>
-#include <deque>
 #include <memory>
 #include <string>
 
@@ -26,6 +25,7 @@ class TReferrerInterceptor;
 class TMyExtension;
 class TFrameLoadWatch;
 class TLoadState;
+class TAnswerQueue;
 namespace Ui {
 class TMainBrowser;
 }
@@ -69,7 +69,6 @@ private:
   std::unique_ptr<Ui::TMainBrowser> ui;
   QLabel* FStatus[2] = {nullptr, nullptr};
   QTimer FClientWatch; // closes Helmview once its client window is gone for good
-  QTimer FScriptResultLimit;
 
   TCEFGlobal FGlobal;
   QWebEngineProfile* FProfile;
@@ -77,6 +76,7 @@ private:
   TMyExtension* FExtension;
   TFrameLoadWatch* FFrameWatch;
   TLoadState* FLoad;
+  TAnswerQueue* FAnswers = nullptr;
   TDownloads* FDownloads;
   TAuthentication* FAuthentication;
   QWebEngineView* FView = nullptr;
@@ -85,17 +85,10 @@ private:
 
   bool FCanClose = false;
   bool FClosing = false;
-  std::string FResult;
   std::string FCmdDataFile, FOutDataFile;
   bool FWindowLocked = false;
   bool FInWaitForDone = false;
   std::string FConsole;
-  // Texts of the answer messages posted and not yet handled, in posting order, so that each
-  // answer is written with the text it was posted with.
-  std::deque<std::pair<int, std::string>> FPendingAnswers;
-  // Load answers held back while a command's script has not yet returned its result.
-  std::deque<std::pair<int, std::string>> FHeldAnswers;
-  int FScriptsRunning = 0;
 
   LRESULT WndProc(uint32_t Msg, WPARAM wParam, LPARAM lParam);
   void FormCreate();
@@ -118,10 +111,8 @@ private:
   std::string ReadCommand();
   void PostAnswer(int Code, const std::string& Text);
   void PostErrorAnswer(const std::string& Text);
-  // An answer the page gives by itself (a load's end, a script's own result): held back while
-  // a command's script has not yet returned, so that the command's answer comes first.
+  // An answer the page gives by itself (a load's end, a script's own result).
   void PostPageAnswer(int Code, const std::string& Text);
-  void PostHeldAnswers();
   void ShowResult(int Code, const std::string& Text);
   void ShowStatusText(int ANum, const std::string& aText);
 
