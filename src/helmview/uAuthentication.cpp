@@ -6,17 +6,48 @@
 #include "uLogin.h"
 
 #include <QAuthenticator>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace {
 
-// Stored credentials the server keeps refusing are offered this often per load, then the logon
-// is cancelled so that the load ends with the server's refusal instead of asking forever.
+// Stored credentials the server keeps refusing are offered this often per challenge and load,
+// then the logon is cancelled so that the load ends with the server's refusal instead of asking
+// forever.
 constexpr int AutoLoginLimit = 3;
+// The realm is the server's text: it reaches the client's log only as a short single line.
+constexpr int MaxRealmChars = 100;
+
+bool PlatformHasScreen() {
+  const QString Platform = QGuiApplication::platformName();
+  return Platform != QLatin1String("offscreen") && Platform != QLatin1String("minimal") &&
+         QGuiApplication::primaryScreen() != nullptr;
+}
+
+// The origin of Url as scheme://host:port, the port filled in from the scheme.
+QString Origin(const QUrl& Url) {
+  const int Default = Url.scheme() == QLatin1String("https")  ? 443
+                      : Url.scheme() == QLatin1String("http") ? 80
+                                                              : -1;
+  return Url.scheme() + "://" + Url.host() + ":" + QString::number(Url.port(Default));
+}
+
+QString HostAndPort(const QUrl& Url) {
+  return Url.port() < 0 ? Url.host() : Url.host() + ":" + QString::number(Url.port());
+}
+
+QString PrintableRealm(const QString& Realm) {
+  QString Text = Realm.left(MaxRealmChars);
+  for (QChar& C : Text)
+    if (C.category() == QChar::Other_Control || C.category() == QChar::Other_Format)
+      C = QLatin1Char(' ');
+  return Text;
+}
 
 } // namespace
 
 TAuthentication::TAuthentication(QWidget* DialogParent)
-    : QObject(DialogParent), FDialogParent(DialogParent) {}
+    : QObject(DialogParent), FDialogParent(DialogParent), FCanAsk(PlatformHasScreen()) {}
 
 void TAuthentication::SetAuthParam(bool AutoLogin, const std::string& Credentials) {
   FAutoLogin = AutoLogin;
@@ -32,23 +63,48 @@ void TAuthentication::SetAuthParam(bool AutoLogin, const std::string& Credential
   }
 }
 
+void TAuthentication::SetOrigin(const QUrl& Address) {
+  FOrigin = Address;
+}
+
 void TAuthentication::LoadEnded() {
-  FAutoLoginTries = 0;
+  FAutoLoginTries.clear();
 }
 
-void TAuthentication::ProxyAuthenticationRequired(const QUrl& Url, QAuthenticator* Auth,
-                                                  const QString&) {
-  AuthenticationRequired(Url, Auth);
+void TAuthentication::AuthenticationRequired(const QUrl& Url, QAuthenticator* Auth) {
+  QString Refusal;
+  if (!FOrigin.isValid())
+    Refusal = QStringLiteral("no address has been opened");
+  else if (Origin(Url) != Origin(FOrigin))
+    Refusal = "the stored credentials are only for " + Origin(FOrigin);
+  Answer(Auth, HostAndPort(Url), Refusal);
 }
 
-void TAuthentication::AuthenticationRequired(const QUrl&, QAuthenticator* Auth) {
-  if (FAutoLogin) {
-    if (++FAutoLoginTries > AutoLoginLimit) {
+void TAuthentication::ProxyAuthenticationRequired(const QUrl&, QAuthenticator* Auth,
+                                                  const QString& Proxy) {
+  // The proxy is the user's own setting: it gets the stored credentials whatever the address.
+  Answer(Auth, Proxy, QString());
+}
+
+void TAuthentication::Answer(QAuthenticator* Auth, const QString& Host, const QString& Refusal) {
+  const QString Why = !FAutoLogin         ? QStringLiteral("autologon is off")
+                      : FUserName.empty() ? QStringLiteral("no user name is stored")
+                                          : Refusal;
+  const QString Realm = Auth->realm();
+  if (Why.isEmpty()) {
+    if (++FAutoLoginTries[Host + '\n' + Realm] > AutoLoginLimit) {
       *Auth = QAuthenticator();
       return;
     }
     Auth->setUser(QString::fromStdString(FUserName));
     Auth->setPassword(QString::fromStdString(FPassword));
+    return;
+  }
+  if (!FCanAsk) {
+    *Auth = QAuthenticator();
+    emit LogonFailed("Host " + Host + " asks for a logon (realm \"" + PrintableRealm(Realm) +
+                     "\") that cannot be answered: " + Why +
+                     ", and there is no screen to ask the user");
     return;
   }
   std::string User, Password;

@@ -1,8 +1,11 @@
 #pragma once
-// TAuthentication answers the logon requests of servers and proxies: with the credentials the
-// client set, or with what the user enters in the logon dialog.
+// TAuthentication answers the logon requests of servers and proxies. Stored credentials go only
+// to the origin (scheme, host, port) of the address the client opened, and to the proxy; any
+// other logon is one without credentials: the user is asked in the logon dialog, or, with nobody
+// to ask (no screen), the logon is cancelled and reported as a failure naming host and realm.
 #include <QObject>
 #include <QUrl>
+#include <map>
 #include <string>
 
 class QAuthenticator;
@@ -11,13 +14,20 @@ class QWidget;
 class TAuthentication : public QObject {
   Q_OBJECT
 public:
-  // DialogParent: the window the logon dialog is centred on.
+  // DialogParent: the window the logon dialog is centred on. Whether a user can be asked is
+  // decided from the platform (see SetCanAsk).
   explicit TAuthentication(QWidget* DialogParent);
 
   // SETAUTHPARAM: AutoLogin answers requests with the stored credentials; Credentials is the
   // comma text [user, password] enciphered under the logon key. Credentials that do not
-  // decipher leave user and password empty.
+  // decipher leave user and password empty, and an empty user name counts as none stored.
   void SetAuthParam(bool AutoLogin, const std::string& Credentials);
+  // OPEN: the address whose origin the stored credentials answer from now on, whatever the page
+  // later navigates to or is redirected to.
+  void SetOrigin(const QUrl& Address);
+  // Whether the logon dialog can be shown to a user. False on the offscreen and minimal
+  // platforms and without a screen; tests that drive the dialog there set it.
+  void SetCanAsk(bool CanAsk) { FCanAsk = CanAsk; }
   // A load has ended: refused credentials may be offered again.
   void LoadEnded();
 
@@ -25,9 +35,21 @@ public:
   void AuthenticationRequired(const QUrl& Url, QAuthenticator* Auth);
   void ProxyAuthenticationRequired(const QUrl& Url, QAuthenticator* Auth, const QString& Proxy);
 
+signals:
+  // A logon was cancelled because nobody can answer it; Message names the host, the realm and
+  // why (the page's load is to fail with it).
+  void LogonFailed(const QString& Message);
+
 private:
   QWidget* FDialogParent;
+  bool FCanAsk;
   bool FAutoLogin = false;
   std::string FUserName, FPassword;
-  int FAutoLoginTries = 0;
+  QUrl FOrigin;
+  // Stored credentials offered per challenge (host and realm) during the current load.
+  std::map<QString, int> FAutoLoginTries;
+
+  // Host names the server or proxy asking. Refusal says why the stored credentials do not apply
+  // to it; empty when they do.
+  void Answer(QAuthenticator* Auth, const QString& Host, const QString& Refusal);
 };

@@ -128,6 +128,11 @@ TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile,
   connect(FDownloads, &TDownloads::StatusText, this,
           [this](const QString& Text) { ShowStatusText(1, Text.toStdString()); });
   FAuthentication = new TAuthentication(this);
+  connect(FAuthentication, &TAuthentication::LogonFailed, this, [this](const QString& Message) {
+    ShowStatusText(1, Message.toStdString());
+    if (FLoad->InLoading())
+      FLoadError = Message.toStdString();
+  });
   FExtension = new TMyExtension(this);
   FFrameWatch = new TFrameLoadWatch(this);
   connect(
@@ -538,8 +543,10 @@ void TMainBrowser::OpenAddress(const std::string& Address) {
     PostErrorAnswer("Browser is not ready");
     return;
   }
+  const QUrl Url = QUrl::fromUserInput(Q(Address));
   FInterceptor->SetReferrer(QUrl());
-  FPage->load(QUrl::fromUserInput(Q(Address)));
+  FAuthentication->SetOrigin(Url);
+  FPage->load(Url);
 }
 
 void TMainBrowser::SetWindowLock(const std::string& AParams) {
@@ -576,12 +583,15 @@ void TMainBrowser::eURLReturnPressed() {
 
 void TMainBrowser::WebhelmLoadEnded(const std::string& Failure, bool Answer) {
   FAuthentication->LoadEnded();
+  // A logon that failed says more than the page the server answered with.
+  const std::string Error = FLoadError.empty() ? Failure : FLoadError;
+  FLoadError.clear();
   if (!Answer)
     return;
-  if (Failure.empty())
+  if (Error.empty())
     PostPageAnswer(acReady, CEF_READY);
   else
-    PostPageAnswer(acLinks, std::string(CEF_HOST_ERROR) + Failure);
+    PostPageAnswer(acLinks, std::string(CEF_HOST_ERROR) + Error);
 }
 
 void TMainBrowser::WebhelmAddressChange(const QUrl& Url) {

@@ -85,6 +85,7 @@ private:
 
   bool FCanClose = false;
   bool FClosing = false;
+  std::string FLoadError; // why the load in progress failed; its end answers with it
   std::string FCmdDataFile, FOutDataFile;
   bool FWindowLocked = false;
   bool FInWaitForDone = false;

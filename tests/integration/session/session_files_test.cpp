@@ -181,30 +181,4 @@ TEST_F(FilesTest, BasicAuthenticationWithAutologon) {
   EXPECT_NE(Html.find("Welcome, kvuser"), std::string::npos) << Html;
 }
 
-TEST_F(FilesTest, BasicAuthenticationThroughTheDialog) {
-  // Without autologon the stored pair is not used and the dialog opens with empty fields: OK
-  // sends them, the server refuses and the dialog asks again; Cancel gives the refusal page.
-  ASSERT_TRUE(Session->SetAuthParam(false, "kvuser", "kvpass")) << Session->LastError();
-  int Presses = 0;
-  Session->OnLock = [&](TCEFObject* Sender) {
-    if (Presses > 0)
-      return;
-    for (WPARAM Button : {IDOK, IDCANCEL}) {
-      PauseWithMessages(400);
-      PostMessage(Sender->CEFWin(), WM_COMMAND, Button, 0);
-      ++Presses;
-    }
-  };
-  // Another origin than the autologon's, whose accepted logon the engine keeps.
-  bool Opened =
-      Session->Open("http://localhost:" + std::to_string(Server->Port()) + "/auth/dialog");
-  Session->OnLock = nullptr;
-  ASSERT_TRUE(Opened) << Session->LastError();
-  EXPECT_EQ(Presses, 2);
-  std::string Html;
-  ASSERT_TRUE(Session->GetHTML(-1, Html)) << Session->LastError();
-  EXPECT_NE(Html.find("Denied"), std::string::npos) << Html;
-  EXPECT_EQ(Html.find("Welcome"), std::string::npos) << Html;
-}
-
 } // namespace

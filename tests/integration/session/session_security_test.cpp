@@ -85,6 +85,8 @@ TEST_F(SecurityTest, HostileDownloadNamesStayInsideTheFolder) {
       // No name from the server: the engine takes the address's last part.
       {"/security/bare/..%2F..%2Faddress.txt", "address.txt"},
       {"/security/bare/%2Eprofile", "profile"},
+      // The page names the download itself.
+      {"/security/bare/plain&download=" + Percent("../../attribute.txt"), "attribute.txt"},
   };
   TTempFolder Temp;
   const std::string Folder = Temp.File("a/b/downloads");
@@ -93,7 +95,9 @@ TEST_F(SecurityTest, HostileDownloadNamesStayInsideTheFolder) {
   std::set<std::string> Expected;
   for (const TCase& C : Cases) {
     const std::set<std::string> Before = Tree(Temp.Path());
-    OpenPage("/security/link?href=" + Percent(C.Address));
+    const size_t Attribute = C.Address.find("&download=");
+    OpenPage("/security/link?href=" + Percent(C.Address.substr(0, Attribute)) +
+             (Attribute == std::string::npos ? "" : C.Address.substr(Attribute)));
     ASSERT_TRUE(Session->LinkClick(-1, "", false, "Get", true, true, false))
         << C.Address << ": " << Session->LastError();
     ASSERT_TRUE(WaitUntil([] { return Session->Response() == "Download Completed"; }, 15000))
@@ -109,6 +113,104 @@ TEST_F(SecurityTest, HostileDownloadNamesStayInsideTheFolder) {
     EXPECT_EQ(ReadWholeFile(Written.string()), "hostile download\n") << C.Address;
     EXPECT_EQ(Name, C.Expected) << C.Address;
   }
+}
+
+} // namespace
+
+namespace {
+
+const std::string Authorized = "Basic a3Z1c2VyOmt2cGFzcw=="; // kvuser:kvpass
+
+// The lines of Seen about Host.
+std::vector<std::string> LinesOf(const std::string& Seen, const std::string& Host) {
+  std::vector<std::string> Lines;
+  size_t At = 0;
+  while (At < Seen.size()) {
+    size_t End = Seen.find('\n', At);
+    if (End == std::string::npos)
+      End = Seen.size();
+    std::string Line = Seen.substr(At, End - At);
+    if (!Line.empty() && Line.back() == '\r')
+      Line.pop_back();
+    if (Line.rfind(Host + " ", 0) == 0)
+      Lines.push_back(Line);
+    At = End + 1;
+  }
+  return Lines;
+}
+
+TEST_F(SecurityTest, StoredCredentialsGoOnlyToTheOpenedOrigin) {
+  ASSERT_TRUE(Session->SetAuthParam(true, "kvuser", "kvpass")) << Session->LastError();
+  Seen();
+  const std::string Port = std::to_string(Server->Port());
+  // A page of the opened origin frames a page of another origin; both ask for a logon.
+  const std::string Answer =
+      OpenAnswer(Origin("127.0.0.1") + "/security/guarded/First/page?frame=" +
+                 Percent(Origin("localhost") + "/security/guarded/Second/inner"));
+  EXPECT_EQ(Answer, "ERROR| Host localhost:" + Port +
+                        " asks for a logon (realm \"Second\") that cannot be answered: the stored "
+                        "credentials are only for http://127.0.0.1:" +
+                        Port + ", and there is no screen to ask the user");
+  const std::string Log = Seen();
+  const auto First = LinesOf(Log, "127.0.0.1:" + Port);
+  const auto Second = LinesOf(Log, "localhost:" + Port);
+  ASSERT_FALSE(First.empty()) << Log;
+  EXPECT_EQ(First.back(), "127.0.0.1:" + Port + " /security/guarded/First/page " + Authorized)
+      << Log;
+  ASSERT_FALSE(Second.empty()) << "the framed page was never asked for\n" << Log;
+  for (const std::string& Line : Second)
+    EXPECT_EQ(Line, "localhost:" + Port + " /security/guarded/Second/inner -") << Log;
+
+  // A redirect within the opened origin keeps the credentials.
+  OpenPage("/redirect?to=/security/guarded/Redirected/page");
+  std::string Html;
+  ASSERT_TRUE(Session->GetHTML(-1, Html)) << Session->LastError();
+  EXPECT_NE(Html.find("Welcome to Redirected"), std::string::npos) << Html;
+}
+
+TEST_F(SecurityTest, HeadlessLogonWithoutCredentialsFailsAtOnce) {
+  const std::string Port = std::to_string(Server->Port());
+  struct TCase {
+    bool AutoLogon;
+    std::string User, Realm, Why;
+  } Cases[] = {
+      {false, "kvuser", "Manual", "autologon is off"},
+      {true, "", "Nobody", "no user name is stored"},
+  };
+  for (const TCase& C : Cases) {
+    ASSERT_TRUE(Session->SetAuthParam(C.AutoLogon, C.User, "kvpass")) << Session->LastError();
+    Seen();
+    EXPECT_EQ(OpenAnswer(Origin("127.0.0.1") + "/security/guarded/" + C.Realm + "/page"),
+              "ERROR| Host 127.0.0.1:" + Port + " asks for a logon (realm \"" + C.Realm +
+                  "\") that cannot be answered: " + C.Why +
+                  ", and there is no screen to ask the user");
+    // No credentials went out, and the session goes on.
+    for (const std::string& Line : LinesOf(Seen(), "127.0.0.1:" + Port))
+      EXPECT_EQ(Line, "127.0.0.1:" + Port + " /security/guarded/" + C.Realm + "/page -");
+  }
+}
+
+TEST_F(SecurityTest, RetryLimitCountsPerChallenge) {
+  ASSERT_TRUE(Session->SetAuthParam(true, "kvuser", "kvpass")) << Session->LastError();
+  Seen();
+  // Four protected frames, four challenges, each answered once.
+  std::string Page = "/security/frames?src=/security/guarded/R1/a";
+  for (const char* Realm : {"R2", "R3", "R4"})
+    Page += "&src=" + Percent(Origin("127.0.0.1") + "/security/guarded/" + Realm + "/a");
+  OpenPage(Page);
+  for (int Frame = 0; Frame < 4; ++Frame) {
+    std::string Text;
+    ASSERT_TRUE(Session->GetText(Frame, Text)) << Session->LastError();
+    EXPECT_NE(Text.find("Welcome to R" + std::to_string(Frame + 1)), std::string::npos)
+        << "frame " << Frame << ": " << Text;
+  }
+  // Refused credentials are still offered only a few times before the load ends.
+  ASSERT_TRUE(Session->SetAuthParam(true, "kvuser", "wrong")) << Session->LastError();
+  Seen();
+  OpenPage("/security/guarded/Wrong/page");
+  const auto Lines = LinesOf(Seen(), "127.0.0.1:" + std::to_string(Server->Port()));
+  EXPECT_GE(Lines.size(), 2u);
+  EXPECT_LE(Lines.size(), 4u);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The main form in this process, driven through its message window: the waiting-for-done state,
 // the window lock, showing and hiding, and the close sequence.
 #include "CoreApi.h"
+#include "uAuthentication.h"
 #include "uCEFGlobal.h"
 #include "uExchange.h"
 #include "uFixtureServer.h"
@@ -132,6 +133,10 @@ void WhenLoginShows(std::function<void(TLoginForm*)> Act) {
 TEST_F(HelmviewForm, LogonThroughTheDialog) {
   TFixtureServer Server;
   ASSERT_TRUE(Server.Start()) << Server.LastError();
+  // Offscreen nobody could see the dialog; here the test is the user who can.
+  auto* Authentication = Form->findChild<TAuthentication*>();
+  ASSERT_NE(Authentication, nullptr);
+  Authentication->SetCanAsk(true);
   // Credentials that do not decipher are dropped; without autologon the user is asked.
   EXPECT_EQ(Ask("SETAUTHPARAM 0,not-a-cipher-text"), CEF_READY);
   WhenLoginShows([](TLoginForm* Login) {
@@ -148,6 +153,26 @@ TEST_F(HelmviewForm, LogonThroughTheDialog) {
             CEF_READY);
   const std::string Html = Ask("GETHTML -1");
   EXPECT_NE(Html.find("Denied"), std::string::npos) << Html;
+
+  // OK and Cancel pressed by another program of the user.
+  const std::string Second = "http://localhost:" + std::to_string(Server.Port());
+  WhenLoginShows([](TLoginForm* Login) {
+    Login->ui->eUser->setText("kvuser");
+    Login->ui->ePassw->setText("kvpass");
+    PostMessage(Form->Handle(), WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(Ask("OPEN " + Second + "/security/guarded/Posted/page"), CEF_READY);
+  EXPECT_NE(Ask("GETHTML -1").find("Welcome to Posted"), std::string::npos);
+  WhenLoginShows([](TLoginForm*) { PostMessage(Form->Handle(), WM_COMMAND, IDCANCEL, 0); });
+  EXPECT_EQ(Ask("OPEN " + Second + "/security/guarded/Cancelled/page"), CEF_READY);
+  EXPECT_NE(Ask("GETHTML -1").find("Denied"), std::string::npos);
+
+  // Nobody to ask: the load fails at once, naming host and realm.
+  Authentication->SetCanAsk(false);
+  EXPECT_EQ(Ask("OPEN " + Second + "/security/guarded/Unseen/page"),
+            "ERROR| Host localhost:" + std::to_string(Server.Port()) +
+                " asks for a logon (realm \"Unseen\") that cannot be answered: autologon is off, "
+                "and there is no screen to ask the user");
 }
 
 // Last: the form closes for good.
