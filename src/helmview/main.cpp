@@ -2,16 +2,35 @@
 #include "../common/CoreApi.h"
 #include "../common/uCipherKeys.h"
 #include "../common/uExchange.h"
+#include "../gui/uGuiApi.h"
 #include "../gui/uQtMessageBridge.h"
 #include "../platform/uSysPaths.h"
 #include "uCEFGlobal.h"
+#include "uEngineLog.h"
 #include "uMainBrowser.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QWebEngineProfile>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+
+namespace {
+
+// A start that fails says why on stderr, and where a screen exists also in an error box: a
+// Helmview started by a task has nobody reading its stderr.
+void ReportStartFailure(const std::string& Text) {
+  std::fprintf(stderr, "Helmview: %s\n", Text.c_str());
+  const char* Display = std::getenv("DISPLAY");
+  const char* Wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((Display && *Display) || (Wayland && *Wayland)) {
+    EnsureApplication();
+    ShowErrorBox("Helmview: " + Text);
+  }
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
   try {
@@ -23,12 +42,14 @@ int main(int argc, char* argv[]) {
     PrepareEngineEnvironment(Global);
     const std::vector<std::string> Missing = MissingEngineFiles();
     if (!Missing.empty()) {
-      std::fprintf(stderr, "Helmview: the browser engine is incomplete, missing:\n");
+      std::string Text = "the browser engine is incomplete, missing:";
       for (const std::string& File : Missing)
-        std::fprintf(stderr, "  %s\n", File.c_str());
+        Text += "\n  " + File;
+      ReportStartFailure(Text);
       return 1;
     }
 
+    TEngineLog::Install();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication App(argc, argv);
     App.setQuitOnLastWindowClosed(false);
@@ -38,7 +59,7 @@ int main(int argc, char* argv[]) {
     {
       TMainBrowser Form(Global, Profile);
       if (!Form.Handle()) {
-        std::fprintf(stderr, "Helmview: %s\n", LastErrorText().c_str());
+        ReportStartFailure(LastErrorText());
         return 1;
       }
       if (Global.ClientWindow)

@@ -5,8 +5,10 @@ QWebEnginePage* TBrowserPage::createWindow(WebWindowType) {
 }
 
 bool TBrowserPage::acceptNavigationRequest(const QUrl& Url, NavigationType Type, bool IsMainFrame) {
-  if (!IsMainFrame)
-    emit FrameNavigationRequested(Url);
+  if (IsMainFrame)
+    emit MainFrameNavigationRequested(Url);
+  else
+    emit FrameNavigationRequested(Url, Type == NavigationTypeRedirect);
   return QWebEnginePage::acceptNavigationRequest(Url, Type, IsMainFrame);
 }
 
@@ -29,6 +31,9 @@ QByteArray TReferrerInterceptor::ReferrerFor(const QUrl& Referrer, const QUrl& T
   const QString Scheme = Referrer.scheme();
   if (Referrer.isEmpty() || (Scheme != "http" && Scheme != "https"))
     return {};
+  // From a secure page to an insecure one the engine's default policy allows no referrer.
+  if (Scheme == "https" && Target.scheme() != "https")
+    return {};
   const bool SameOrigin = Scheme == Target.scheme() && Referrer.host() == Target.host() &&
                           Referrer.port(Scheme == "https" ? 443 : 80) ==
                               Target.port(Target.scheme() == "https" ? 443 : 80);
@@ -42,6 +47,13 @@ QByteArray TReferrerInterceptor::ReferrerFor(const QUrl& Referrer, const QUrl& T
 }
 
 void TReferrerInterceptor::interceptRequest(QWebEngineUrlRequestInfo& Info) {
+  // A page's own requests already carry the page's address as far as the page's referrer
+  // policy allows, and the engine cancels any request whose referrer breaks that policy; a
+  // referrer is only ours to give where no page asks: an address typed into the window.
+  if (Info.initiator().isValid() ||
+      Info.navigationType() != QWebEngineUrlRequestInfo::NavigationTypeTyped ||
+      Info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+    return;
   const QByteArray Value = ReferrerFor(Referrer(), Info.requestUrl());
   if (!Value.isEmpty())
     Info.setHttpHeader("Referer", Value);

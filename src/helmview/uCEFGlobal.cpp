@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
-#include <QLoggingCategory>
 #include <QWebEngineProfile>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +76,12 @@ void ReadCEFConfig(const std::string& AppFolder, const std::vector<std::string>&
   const TIniFile Ini(IncludeSlash(Global.AppFolder) + "CEFConfig.ini");
   Global.CEFFolder = Trim(Ini.ReadString("cef", "ceffolder", Global.CEFFolder));
   Global.TempFolder = Trim(Ini.ReadString("cef", "ceftemp", Global.TempFolder));
+  // A relative folder belongs to Helmview's folder, wherever Helmview was started from.
+  if (!Global.TempFolder.empty() && QDir::isRelativePath(QString::fromStdString(Global.TempFolder)))
+    Global.TempFolder = ExcludeSlash(
+        QDir::cleanPath(QDir(QString::fromStdString(Global.AppFolder))
+                            .absoluteFilePath(QString::fromStdString(Global.TempFolder)))
+            .toStdString());
   Global.ClientWindow = Args.size() > 1 ? ReadWindowArgument(Args[1]) : 0;
   for (size_t I = 2; I < Args.size(); ++I)
     if (Args[I].starts_with(EXCHANGE_FOLDER_SWITCH))
@@ -101,9 +106,6 @@ void PrepareEngineEnvironment(const TCEFGlobal& Global) {
     setenv("QTWEBENGINEPROCESS_PATH", (Folder + "/QtWebEngineProcess").c_str(), 1);
   }
   setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-  // Without a GPU the engine dumps its whole set-up into the task's log; QT_LOGGING_RULES
-  // still brings it back.
-  QLoggingCategory::setFilterRules("qt.webenginecontext=false");
   if (EnvOr("DISPLAY", "").empty() && EnvOr("WAYLAND_DISPLAY", "").empty())
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
   // A closed network: nothing but the pages the tasks open.

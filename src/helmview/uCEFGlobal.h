@@ -10,10 +10,11 @@ class QWebEngineProfile;
 class QObject;
 
 struct TCEFGlobal {
-  std::string TempFolder; // ceftemp, no trailing "/"
-  std::string AppFolder;  // folder of the executable, no trailing "/"
-  std::string CEFFolder;  // ceffolder as read (relative values are kept relative)
-  HWND ClientWindow = 0;  // first argument as a decimal number; 0 when absent or not a number
+  // ceftemp, no trailing "/"; a relative one made absolute against AppFolder
+  std::string TempFolder;
+  std::string AppFolder; // folder of the executable, no trailing "/"
+  std::string CEFFolder; // ceffolder as read (relative values are kept relative)
+  HWND ClientWindow = 0; // first argument as a decimal number; 0 when absent or not a number
   // Home of the exchange files when the client hands it over (--exchange-folder=); empty:
   // TempFolder. No trailing "/".
   std::string ExchangeFolder;
@@ -24,7 +25,8 @@ TCEFGlobal& CEFGlobal();
 
 // Reads AppFolder/CEFConfig.ini, section "cef" (keys ceffolder, default "cef"; ceftemp, default
 // the user's private temporary folder), trimmed, and the client window from Args[1]. A missing
-// file or key gives the default; a present but empty key gives the empty text.
+// file or key gives the default; a present but empty key gives the empty text; a relative
+// ceftemp is taken relative to AppFolder, not to the current folder.
 void ReadCEFConfig(const std::string& AppFolder, const std::vector<std::string>& Args,
                    TCEFGlobal& Global);
 

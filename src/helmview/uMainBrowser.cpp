@@ -6,9 +6,12 @@
 #include "../common/uStringLists.h"
 #include "../platform/uIniFile.h"
 #include "../platform/uSysPaths.h"
+#include "uAnswerQueue.h"
 #include "uAuthentication.h"
 #include "uBrowserPage.h"
 #include "uDownloads.h"
+#include "uEngineLog.h"
+#include "uLoadState.h"
 #include "uLogin.h"
 #include "uMyExtension.h"
 #include "uPageScripts.h"
@@ -23,6 +26,7 @@
 #include <QLabel>
 #include <QStyle>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
@@ -31,9 +35,6 @@ namespace {
 
 constexpr WPARAM SC_MINIMIZE = 0xF020;
 constexpr WPARAM SC_CLOSE = 0xF060;
-// A frame load the page never reports as ended (a download inside the frame, window.stop())
-// still ends, well inside the client's 60 s wait.
-constexpr int FrameLoadLimitMs = 30000;
 constexpr int ClientWatchMs = 2000;
 constexpr int SnapshotSettleMs = 200;
 // How long a page replaced by a pop-up lives on to deliver its scripts' last results.
@@ -98,14 +99,14 @@ TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile,
   ui->pDone->hide();
   setMinimumSize(200, 120);
 
-  FFrameLoadLimit.setSingleShot(true);
-  FFrameLoadLimit.setInterval(FrameLoadLimitMs);
-  connect(&FFrameLoadLimit, &QTimer::timeout, this, [this] {
-    if (FInFrameLoading) {
-      ShowStatusText(0, "Finished");
-      EndLoading();
-    }
+  FLoad = new TLoadState(this);
+  connect(FLoad, &TLoadState::StatusText, this, [this](const QString& Text) {
+    if (!FClosing)
+      ShowStatusText(0, Text.toStdString());
   });
+  connect(FLoad, &TLoadState::LoadEnded, this, &TMainBrowser::WebhelmLoadEnded);
+  connect(FLoad, &TLoadState::FrameAddressChanged, this, &TMainBrowser::WebhelmAddressChange);
+  connect(FLoad, &TLoadState::ClickSettled, this, [this] { PostPageAnswer(acReady, CEF_READY); });
 
   // A host that died without ending its session would leave a locked window nobody can close.
   if (FGlobal.ClientWindow) {
@@ -130,13 +131,21 @@ TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile,
   FAuthentication = new TAuthentication(this);
   connect(FAuthentication, &TAuthentication::LogonFailed, this, [this](const QString& Message) {
     ShowStatusText(1, Message.toStdString());
-    if (FInLoading)
+    if (FLoad->InLoading())
       FLoadError = Message.toStdString();
   });
   FExtension = new TMyExtension(this);
   FFrameWatch = new TFrameLoadWatch(this);
-  connect(FExtension, &TMyExtension::ScriptResult, this, &TMainBrowser::WebhelmScriptResult);
-  connect(FFrameWatch, &TFrameLoadWatch::FrameLoaded, this, &TMainBrowser::WebhelmFrameLoaded);
+  connect(
+      FExtension, &TMyExtension::ScriptResult, this,
+      [this](const QString& Tag, const QString& Text) { WebhelmScriptResult(Tag, Text, false); });
+  connect(FFrameWatch, &TFrameLoadWatch::FrameLoaded, this, [this](const QUrl& Address) {
+    if (!FClosing)
+      FLoad->FrameLoaded(Address);
+  });
+  connect(&TEngineLog::Instance(), &TEngineLog::LinesAvailable, this,
+          &TMainBrowser::WebhelmEngineLog, Qt::QueuedConnection);
+  WebhelmEngineLog();
 
   connect(ui->bDone, &QPushButton::clicked, this, &TMainBrowser::bDoneClick);
   connect(ui->eURL, &QLineEdit::returnPressed, this, &TMainBrowser::eURLReturnPressed);
@@ -156,8 +165,8 @@ TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile,
     if (!FPage)
       return;
     FPage->triggerAction(QWebEnginePage::Stop);
-    if (FInFrameLoading)
-      EndLoading();
+    if (FLoad->InFrameLoading())
+      FLoad->EndLoading();
   });
   FormCreate();
   RestorePlacement();
@@ -175,10 +184,11 @@ TMainBrowser::~TMainBrowser() {
 }
 
 void TMainBrowser::FormCreate() {
-  const std::string Temp = IncludeSlash(FGlobal.TempFolder);
   FHandle = CreateMessageWindow([this](HWND, uint32_t Msg, WPARAM wParam, LPARAM lParam) {
     return WndProc(Msg, wParam, lParam);
   });
+  FAnswers = new TAnswerQueue(
+      FHandle, [this](int Code, const std::string& Text) { ShowResult(Code, Text); }, this);
   const std::string Exchange =
       FGlobal.ExchangeFolder.empty() ? FGlobal.TempFolder : FGlobal.ExchangeFolder;
   FCmdDataFile = CommandFileName(Exchange, FHandle);
@@ -240,26 +250,51 @@ TBrowserPage* TMainBrowser::NewPage() {
   auto* Page = new TBrowserPage(FProfile, this);
   if (!InstallScriptBridge(Page, FExtension, FFrameWatch))
     ShowStatusText(1, "The script interface cannot be installed");
-  Page->NewWindow = [this] { return ReplacePage(); };
+  Page->NewWindow = [this] { return OpenPopup(); };
   // Pop-ups opened by the scripts' clicks have no user gesture behind them.
   Page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
   // Only the current page's loads count; a replaced page may still report its own.
-  connect(Page, &QWebEnginePage::loadStarted, this, [this, Page] {
-    if (Page == FPage)
-      WebhelmLoadStarted();
-  });
-  connect(Page, &QWebEnginePage::loadFinished, this, [this, Page] {
-    if (Page == FPage)
-      WebhelmLoadFinished();
-  });
+  connect(Page, &QWebEnginePage::loadingChanged, this,
+          [this, Page](const QWebEngineLoadingInfo& Info) {
+            if (Page->Opener && !Page->Committed && WebhelmPopupLoading(Page, Info))
+              return;
+            if (Page != FPage)
+              return;
+            if (FClosing)
+              return;
+            if (Info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+              FLoad->LoadStarted();
+            else
+              FLoad->LoadFinished(Info);
+          });
   connect(Page, &QWebEnginePage::urlChanged, this, [this, Page](const QUrl& Url) {
     if (Page == FPage)
       WebhelmAddressChange(Url);
   });
-  connect(Page, &TBrowserPage::FrameNavigationRequested, this, [this, Page] {
+  connect(Page, &TBrowserPage::MainFrameNavigationRequested, this, [this, Page] {
     if (Page == FPage)
-      WebhelmFrameNavigation();
+      FLoad->NavigationStarted();
   });
+  connect(Page, &TBrowserPage::FrameNavigationRequested, this,
+          [this, Page](const QUrl& Url, bool Redirect) {
+            if (Page == FPage && !FClosing)
+              FLoad->FrameNavigation(Url, Redirect);
+          });
+  // A pop-up that closes itself gives the window back to its opener; the first page stays.
+  connect(Page, &QWebEnginePage::windowCloseRequested, this, [this, Page] { ClosePopup(Page); });
+  connect(Page, &QWebEnginePage::urlChanged, this, [this, Page](const QUrl& Url) {
+    if (Page == FPage)
+      WebhelmAddressChange(Url);
+  });
+  connect(Page, &TBrowserPage::MainFrameNavigationRequested, this, [this, Page] {
+    if (Page == FPage)
+      FLoad->NavigationStarted();
+  });
+  connect(Page, &TBrowserPage::FrameNavigationRequested, this,
+          [this, Page](const QUrl& Url, bool Redirect) {
+            if (Page == FPage && !FClosing)
+              FLoad->FrameNavigation(Url, Redirect);
+          });
   connect(Page, &TBrowserPage::ConsoleMessage, this, &TMainBrowser::WebhelmConsoleMessage);
   connect(Page, &QWebEnginePage::authenticationRequired, FAuthentication,
           &TAuthentication::AuthenticationRequired);
@@ -268,21 +303,71 @@ TBrowserPage* TMainBrowser::NewPage() {
   return Page;
 }
 
-QWebEnginePage* TMainBrowser::ReplacePage() {
+QWebEnginePage* TMainBrowser::OpenPopup() {
   if (FClosing || !FPage)
     return nullptr;
-  TBrowserPage* Old = FPage;
-  FPage = NewPage();
+  FLoad->NavigationStarted();
+  TBrowserPage* Popup = NewPage();
+  Popup->Opener = FPage;
+  FPage = Popup;
   // The view changes pages once the engine has finished creating the window.
   QMetaObject::invokeMethod(
       this,
-      [this] {
-        if (FView && FPage)
-          FView->setPage(FPage);
+      [this, Popup] {
+        if (FView && FPage == Popup)
+          FView->setPage(Popup);
       },
       Qt::QueuedConnection);
-  QTimer::singleShot(RetiredPageLifeMs, Old, &QObject::deleteLater);
-  return FPage;
+  // window.open() without an address loads nothing: its opener stays the page.
+  QTimer::singleShot(TLoadState::ClickSettleMs, Popup, [this, Popup] {
+    if (!Popup->LoadSeen)
+      ClosePopup(Popup);
+  });
+  return Popup;
+}
+
+void TMainBrowser::ClosePopup(TBrowserPage* Popup) {
+  TBrowserPage* Opener = Popup->Opener;
+  if (FClosing || !Opener)
+    return;
+  // A pop-up of this pop-up now belongs to the opener.
+  for (TBrowserPage* Page : findChildren<TBrowserPage*>())
+    if (Page->Opener == Popup)
+      Page->Opener = Opener;
+  Popup->Opener = nullptr;
+  // Kept a while, so that what its scripts already sent still arrives.
+  QTimer::singleShot(RetiredPageLifeMs, Popup, &QObject::deleteLater);
+  if (Popup != FPage)
+    return;
+  FPage = Opener;
+  if (FView)
+    FView->setPage(Opener);
+  WebhelmAddressChange(Opener->url());
+  if (FLoad->InLoading())
+    FLoad->EndLoading();
+  else if (!Popup->LoadSeen)
+    PostPageAnswer(acReady, CEF_READY); // the click that opened it is done
+}
+
+bool TMainBrowser::WebhelmPopupLoading(TBrowserPage* Popup, const QWebEngineLoadingInfo& Info) {
+  // The empty document a pop-up starts with is no page of its own.
+  if (Info.url().isEmpty() || Info.url().scheme() == QLatin1String("about"))
+    return true;
+  if (Info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+    Popup->LoadSeen = true;
+    return false;
+  }
+  if (!LoadAborted(Info)) {
+    Popup->Committed = true;
+    return false;
+  }
+  // Turned into a download (or into nothing): the window goes back to the opener once the
+  // download has been taken, and that ends the click's load.
+  QTimer::singleShot(TLoadState::ClickSettleMs, Popup, [this, Popup] {
+    if (!Popup->Committed)
+      ClosePopup(Popup);
+  });
+  return true;
 }
 
 void TMainBrowser::closeEvent(QCloseEvent* Event) {
@@ -306,7 +391,6 @@ void TMainBrowser::closeEvent(QCloseEvent* Event) {
 }
 
 void TMainBrowser::CloseBrowser() {
-  FFrameLoadLimit.stop();
   delete FView;
   FView = nullptr;
   delete FPage;
@@ -326,17 +410,9 @@ LRESULT TMainBrowser::WndProc(uint32_t Msg, WPARAM wParam, LPARAM) {
   case WM_CEF_EXCHANGE:
     CommandProcess();
     return 0;
-  case WM_CEF_ANSWER: {
-    std::string Text;
-    if (!FPendingAnswers.empty()) {
-      Text = std::move(FPendingAnswers.front().second);
-      FPendingAnswers.pop_front();
-    } else {
-      Text = FResult;
-    }
-    ShowResult(int(wParam), Text);
+  case WM_CEF_ANSWER:
+    ShowResult(int(wParam), FAnswers->Take());
     return 0;
-  }
   case WM_SHOWWINDOW:
     if (wParam)
       show();
@@ -422,20 +498,23 @@ void TMainBrowser::RunPageScript(const std::string& Word, const std::string& Par
   } else if (!FPage || FClosing) {
     PostErrorAnswer("Browser is not ready");
   } else {
+    if (Word == "SUBMITFORM" || Word == "BUTTONCLICK" || Word == "LINKCLICK")
+      FLoad->ClickSent();
+    FAnswers->ScriptStarted();
     FPage->runJavaScript(CapturingScript(Q(Script)), [this](const QVariant& Value) {
       for (const auto& [Text, Tag] : CapturedResults(Value))
-        WebhelmScriptResult(Tag, Text);
+        WebhelmScriptResult(Tag, Text, true);
+      FAnswers->ScriptFinished();
     });
   }
 }
 
+void TMainBrowser::PostPageAnswer(int Code, const std::string& Text) {
+  FAnswers->PostPage(Code, Text);
+}
+
 void TMainBrowser::PostAnswer(int Code, const std::string& Text) {
-  FResult = Text;
-  FPendingAnswers.emplace_back(Code, Text);
-  if (!PostMessage(FHandle, WM_CEF_ANSWER, WPARAM(Code), 0)) {
-    FPendingAnswers.pop_back();
-    ShowResult(Code, Text);
-  }
+  FAnswers->Post(Code, Text);
 }
 
 void TMainBrowser::PostErrorAnswer(const std::string& Text) {
@@ -502,59 +581,19 @@ void TMainBrowser::eURLReturnPressed() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Loading state
+// Browser events
 
-void TMainBrowser::WebhelmLoadStarted() {
-  if (FClosing)
-    return;
-  // A new top-level load ends a frame load that had not ended yet.
-  FInFrameLoading = false;
-  FFrameLoadLimit.stop();
-  FInLoading = true;
-  ShowStatusText(0, "Loading...");
-}
-
-void TMainBrowser::WebhelmLoadFinished() {
-  if (FClosing)
-    return;
-  ShowStatusText(0, "Finished");
-  EndLoading();
-}
-
-void TMainBrowser::WebhelmFrameNavigation() {
-  if (FClosing)
-    return;
-  if (FInFrameLoading) {
-    FFrameLoadLimit.start();
-    return;
-  }
-  if (FInLoading)
-    return; // part of a top-level load
-  FInLoading = true;
-  FInFrameLoading = true;
-  ShowStatusText(0, "Loading...");
-  FFrameLoadLimit.start();
-}
-
-void TMainBrowser::WebhelmFrameLoaded() {
-  if (FClosing || !FInFrameLoading)
-    return;
-  ShowStatusText(0, "Finished");
-  EndLoading();
-}
-
-void TMainBrowser::EndLoading() {
-  FFrameLoadLimit.stop();
-  FInFrameLoading = false;
+void TMainBrowser::WebhelmLoadEnded(const std::string& Failure, bool Answer) {
   FAuthentication->LoadEnded();
-  if (FInLoading) {
-    FInLoading = false;
-    if (FLoadError.empty())
-      PostAnswer(acReady, CEF_READY);
-    else
-      PostErrorAnswer(FLoadError);
-  }
+  // A logon that failed says more than the page the server answered with.
+  const std::string Error = FLoadError.empty() ? Failure : FLoadError;
   FLoadError.clear();
+  if (!Answer)
+    return;
+  if (Error.empty())
+    PostPageAnswer(acReady, CEF_READY);
+  else
+    PostPageAnswer(acLinks, std::string(CEF_HOST_ERROR) + Error);
 }
 
 void TMainBrowser::WebhelmAddressChange(const QUrl& Url) {
@@ -568,11 +607,23 @@ void TMainBrowser::WebhelmConsoleMessage(const QString& Message, int LineNumber,
               "; \nline: " + std::to_string(LineNumber) + "\r\n";
 }
 
-void TMainBrowser::WebhelmScriptResult(const QString& Tag, const QString& Text) {
+void TMainBrowser::WebhelmEngineLog() {
+  for (const QString& Line : TEngineLog::Instance().TakeLines())
+    WebhelmConsoleMessage(Line, 0, QStringLiteral("engine"));
+}
+
+void TMainBrowser::WebhelmScriptResult(const QString& Tag, const QString& Text, bool Command) {
   int Code = 0;
   std::string Pending;
-  if (TranslateScriptResult(Tag.toStdString(), Text.toStdString(), Code, Pending))
-    PostAnswer(Code, Pending);
+  if (!TranslateScriptResult(Tag.toStdString(), Text.toStdString(), Code, Pending))
+    return;
+  if (!Command) {
+    PostPageAnswer(Code, Pending);
+    return;
+  }
+  PostAnswer(Code, Pending);
+  if (Code == acSubmit || Code == acButtonClick || Code == acLinkClick)
+    FLoad->ClickAnswered(Pending == CEF_OK);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -594,10 +645,8 @@ void TMainBrowser::WebhelmBeforeDownload(QWebEngineDownloadRequest* Download) {
     return;
   ShowResult(acHtml, "Begin download");
   FDownloads->Accept(Download);
-  if (FInFrameLoading) {
-    ShowStatusText(0, "Finished");
-    EndLoading();
-  }
+  if (FLoad->InFrameLoading())
+    FLoad->EndLoading();
 }
 
 void TMainBrowser::SetAuthParam(const std::string& AParams) {

@@ -9,12 +9,12 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <QUrl>
-#include <deque>
 #include <memory>
 #include <string>
 
 class QLabel;
 class QWebEngineDownloadRequest;
+class QWebEngineLoadingInfo;
 class QWebEngineProfile;
 class QWebEngineView;
 class QWebEnginePage;
@@ -24,6 +24,8 @@ class TDownloads;
 class TReferrerInterceptor;
 class TMyExtension;
 class TFrameLoadWatch;
+class TLoadState;
+class TAnswerQueue;
 namespace Ui {
 class TMainBrowser;
 }
@@ -66,14 +68,15 @@ protected:
 private:
   std::unique_ptr<Ui::TMainBrowser> ui;
   QLabel* FStatus[2] = {nullptr, nullptr};
-  QTimer FFrameLoadLimit; // ends a frame load the page never reports as ended
-  QTimer FClientWatch;    // closes Helmview once its client window is gone for good
+  QTimer FClientWatch; // closes Helmview once its client window is gone for good
 
   TCEFGlobal FGlobal;
   QWebEngineProfile* FProfile;
   TReferrerInterceptor* FInterceptor;
   TMyExtension* FExtension;
   TFrameLoadWatch* FFrameWatch;
+  TLoadState* FLoad;
+  TAnswerQueue* FAnswers = nullptr;
   TDownloads* FDownloads;
   TAuthentication* FAuthentication;
   QWebEngineView* FView = nullptr;
@@ -82,26 +85,23 @@ private:
 
   bool FCanClose = false;
   bool FClosing = false;
-  bool FInLoading = false;
-  bool FInFrameLoading = false; // the load in progress is a frame's, which the engine hides
-  std::string FLoadError;       // why the load in progress failed; its end answers with it
-  std::string FResult;
+  std::string FLoadError; // why the load in progress failed; its end answers with it
   std::string FCmdDataFile, FOutDataFile;
   bool FWindowLocked = false;
   bool FInWaitForDone = false;
   std::string FConsole;
-  // Texts of the answer messages posted and not yet handled, in posting order, so that each
-  // answer is written with the text it was posted with.
-  std::deque<std::pair<int, std::string>> FPendingAnswers;
 
   LRESULT WndProc(uint32_t Msg, WPARAM wParam, LPARAM lParam);
   void FormCreate();
   void CreateBrowser();
   // A page wired to the form's handlers and the script interface.
   TBrowserPage* NewPage();
-  // A pop-up's page takes the place of the current one, which is kept a while so that the
-  // results its scripts already sent still arrive.
-  QWebEnginePage* ReplacePage();
+  // A pop-up's page takes the place of the current one, its opener, which lives on behind it.
+  QWebEnginePage* OpenPopup();
+  // Gives the window back to the pop-up's opener, alive and with its script interface.
+  void ClosePopup(TBrowserPage* Popup);
+  // A load event of a pop-up that has shown no page yet; true when it is no load of the window.
+  bool WebhelmPopupLoading(TBrowserPage* Popup, const QWebEngineLoadingInfo& Info);
   // Window placement in <temp>/<program>.ini, section "MainForm".
   std::string PlacementFile() const;
   void RestorePlacement();
@@ -112,6 +112,8 @@ private:
   std::string ReadCommand();
   void PostAnswer(int Code, const std::string& Text);
   void PostErrorAnswer(const std::string& Text);
+  // An answer the page gives by itself (a load's end, a script's own result).
+  void PostPageAnswer(int Code, const std::string& Text);
   void ShowResult(int Code, const std::string& Text);
   void ShowStatusText(int ANum, const std::string& aText);
 
@@ -128,15 +130,14 @@ private:
   void CloseBrowser();
 
   // Browser events.
-  void WebhelmLoadStarted();
-  void WebhelmLoadFinished();
-  void WebhelmFrameNavigation();
-  void WebhelmFrameLoaded();
+  void WebhelmLoadEnded(const std::string& Failure, bool Answer);
   void WebhelmAddressChange(const QUrl& Url);
   void WebhelmConsoleMessage(const QString& Message, int LineNumber, const QString& SourceID);
-  void WebhelmScriptResult(const QString& Tag, const QString& Text);
+  // The engine's own log lines become console messages with the source "engine".
+  void WebhelmEngineLog();
+  // Command: the result of a command's own script, as opposed to a page's call.
+  void WebhelmScriptResult(const QString& Tag, const QString& Text, bool Command);
   void WebhelmBeforeDownload(QWebEngineDownloadRequest* Download);
-  void EndLoading();
 
   void bDoneClick();
   void eURLReturnPressed();

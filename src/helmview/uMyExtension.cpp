@@ -15,12 +15,20 @@ constexpr const char* BridgeStub = R"JS(
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, 'myextension')) return;
   var Channel = QWebChannel, target = null, frames = null, pending = [], captured = null;
+  // The engine offers the channel to the top document only: frames hand their calls to it.
+  var isTop = window === window.top;
   function deliver(call) {
     if (call[0] === 'r') target.sendresulttobrowser(call[1], call[2]);
-    else frames.frameloaded();
+    else frames.frameloaded(call[1]);
   }
   function enqueue(call) {
-    if (target) deliver(call); else pending.push(call);
+    if (!isTop) {
+      window.top.postMessage({ helmviewbridge: call }, '*');
+    } else if (target) {
+      deliver(call);
+    } else {
+      pending.push(call);
+    }
   }
   Object.defineProperty(window, 'myextension', {
     value: Object.freeze({
@@ -48,12 +56,22 @@ constexpr const char* BridgeStub = R"JS(
     },
     writable: false, configurable: false, enumerable: false
   });
-  if (window === window.top) {
-    document.addEventListener('load', function (e) {
-      var t = e.target;
-      if (t && (t.tagName === 'IFRAME' || t.tagName === 'FRAME')) enqueue(['f']);
-    }, true);
-  }
+  // The engine reports no load inside a frame: every document tells when one of its own
+  // frames has loaded, with the frame's address where it may read it.
+  document.addEventListener('load', function (e) {
+    var t = e.target;
+    if (!t || (t.tagName !== 'IFRAME' && t.tagName !== 'FRAME')) return;
+    var address = '';
+    try { address = String(t.contentWindow.location.href); } catch (x) { address = ''; }
+    enqueue(['f', address]);
+  }, true);
+  if (!isTop) return;
+  window.addEventListener('message', function (e) {
+    var call = e.data && e.data.helmviewbridge;
+    if (!Array.isArray(call)) return;
+    if (call[0] === 'r' && call.length === 3) enqueue(['r', String(call[1]), String(call[2])]);
+    else if (call[0] === 'f' && call.length === 2) enqueue(['f', String(call[1])]);
+  }, true);
   if (typeof qt === 'undefined' || !qt.webChannelTransport) return;
   new Channel(qt.webChannelTransport, function (channel) {
     target = channel.objects.myextension;
@@ -71,8 +89,8 @@ void TMyExtension::sendresulttobrowser(const QString& msgtext, const QString& ms
   emit ScriptResult(msgname, msgtext);
 }
 
-void TFrameLoadWatch::frameloaded() {
-  emit FrameLoaded();
+void TFrameLoadWatch::frameloaded(const QString& address) {
+  emit FrameLoaded(QUrl(address));
 }
 
 QString CapturingScript(const QString& Script) {

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 
 class QWebEnginePage;
@@ -21,16 +22,17 @@ signals:
   void ScriptResult(const QString& Tag, const QString& Text);
 };
 
-// Told by the top document whenever one of its frame elements fires "load": the only sign the
-// engine gives that a navigation inside a frame has ended.
+// Told whenever a frame element at any depth fires "load", with the frame's address (empty
+// where its parent may not read it): the only sign the engine gives that a navigation inside a
+// frame has ended.
 class TFrameLoadWatch : public QObject {
   Q_OBJECT
 public:
   using QObject::QObject;
 public slots:
-  void frameloaded();
+  void frameloaded(const QString& address);
 signals:
-  void FrameLoaded();
+  void FrameLoaded(const QUrl& Address);
 };
 
 // Script wrapped so that the results it sends with myextension while it runs come back as its

@@ -138,7 +138,7 @@ bool ValueStatement(int Type, const std::string& Value, std::string& Statement) 
   }
   case 4:
   case 5:
-    Statement = IntDef(Value, 0) >= 1 ? "fld.checked = true;" : "fld.checked = false;";
+    Statement = IntDef(Value, 0) >= 1 ? "setchecked(fld, true);" : "setchecked(fld, false);";
     return true;
   default:
     Statement = "fld.value = " + ScriptLiteral(Value) + ";";

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <memory>
@@ -64,10 +65,62 @@ bool SaveJpeg(const QImage& Image, const std::string& FileName, std::string& Err
   return true;
 }
 
+// Removes what a failed write left of a file of ours; a device such as /dev/full stays.
+void RemovePartialFile(const std::string& FileName) {
+  std::error_code Ignored;
+  if (std::filesystem::is_regular_file(FileName, Ignored))
+    std::filesystem::remove(FileName, Ignored);
+}
+
+// Writes the one image of Indexes with Palette to Gif, which is closed and freed on every path.
+bool WriteGif(GifFileType* Gif, int Width, int Height, int ColorCount,
+              std::vector<GifColorType>& Palette, const std::vector<GifByteType>& Indexes,
+              std::string& Error) {
+  // A GIF palette holds a power of two entries.
+  int MapSize = 2;
+  while (MapSize < ColorCount)
+    MapSize *= 2;
+  Palette.resize(size_t(MapSize));
+  Gif->SWidth = Width;
+  Gif->SHeight = Height;
+  Gif->SColorResolution = 8;
+  Gif->SBackGroundColor = 0;
+  Gif->SColorMap = GifMakeMapObject(MapSize, Palette.data());
+  SavedImage* Frame = Gif->SColorMap ? GifMakeSavedImage(Gif, nullptr) : nullptr;
+  // The library frees the raster with the file structure.
+  auto* Raster = static_cast<GifByteType*>(std::malloc(Indexes.size()));
+  int Code = 0;
+  if (!Frame || !Raster) {
+    std::free(Raster);
+    EGifCloseFile(Gif, &Code);
+    Error = "Not enough memory for the GIF image";
+    return false;
+  }
+  std::memcpy(Raster, Indexes.data(), Indexes.size());
+  Frame->ImageDesc.Left = 0;
+  Frame->ImageDesc.Top = 0;
+  Frame->ImageDesc.Width = Width;
+  Frame->ImageDesc.Height = Height;
+  Frame->ImageDesc.Interlace = false;
+  Frame->ImageDesc.ColorMap = nullptr;
+  Frame->RasterBits = Raster;
+  // EGifSpew closes and frees Gif when it succeeds, and leaves it open when it fails.
+  if (EGifSpew(Gif) != GIF_OK) {
+    EGifCloseFile(Gif, &Code);
+    Error = "The GIF file cannot be written";
+    return false;
+  }
+  return true;
+}
+
+int WriteToFile(GifFileType* Gif, const GifByteType* Data, int Length) {
+  return int(std::fwrite(Data, 1, size_t(Length), static_cast<FILE*>(Gif->UserData)));
+}
+
 bool SaveGif(const QImage& Image, const std::string& FileName, std::string& Error) {
   const int Width = Image.width(), Height = Image.height();
   const size_t Pixels = size_t(Width) * size_t(Height);
-  std::vector<GifByteType> Red(Pixels), Green(Pixels), Blue(Pixels);
+  std::vector<GifByteType> Red(Pixels), Green(Pixels), Blue(Pixels), Indexes(Pixels);
   for (int Y = 0; Y < Height; ++Y) {
     const uchar* Line = Image.constScanLine(Y);
     for (int X = 0; X < Width; ++X) {
@@ -79,54 +132,33 @@ bool SaveGif(const QImage& Image, const std::string& FileName, std::string& Erro
   }
   int ColorCount = 256;
   std::vector<GifColorType> Palette(256);
-  auto* Raster = static_cast<GifByteType*>(std::malloc(Pixels));
-  if (!Raster) {
-    Error = "Not enough memory for the GIF image";
-    return false;
-  }
   if (GifQuantizeBuffer(unsigned(Width), unsigned(Height), &ColorCount, Red.data(), Green.data(),
-                        Blue.data(), Raster, Palette.data()) != GIF_OK) {
-    std::free(Raster);
+                        Blue.data(), Indexes.data(), Palette.data()) != GIF_OK) {
     Error = "The colours cannot be reduced to a palette";
     return false;
   }
+  // Written through our own stream, so that the file gets the permissions of the other formats
+  // and is closed on every path.
+  std::unique_ptr<FILE, TFileCloser> File(std::fopen(FileName.c_str(), "wb"));
+  if (!File) {
+    Error = std::strerror(errno);
+    return false;
+  }
   int Code = 0;
-  GifFileType* Gif = EGifOpenFileName(FileName.c_str(), false, &Code);
-  if (!Gif) {
-    std::free(Raster);
+  GifFileType* Gif = EGifOpen(File.get(), WriteToFile, &Code);
+  bool Written = false;
+  if (!Gif)
     Error = GifErrorString(Code) ? GifErrorString(Code) : "The GIF file cannot be created";
-    return false;
+  else
+    Written = WriteGif(Gif, Width, Height, ColorCount, Palette, Indexes, Error);
+  if (Written && (std::fflush(File.get()) != 0 || std::ferror(File.get()))) {
+    Error = std::strerror(errno);
+    Written = false;
   }
-  // A GIF palette holds a power of two entries.
-  int MapSize = 2;
-  while (MapSize < ColorCount)
-    MapSize *= 2;
-  Palette.resize(size_t(MapSize));
-  Gif->SWidth = Width;
-  Gif->SHeight = Height;
-  Gif->SColorResolution = 8;
-  Gif->SBackGroundColor = 0;
-  Gif->SColorMap = GifMakeMapObject(MapSize, Palette.data());
-  SavedImage* Frame = GifMakeSavedImage(Gif, nullptr);
-  if (!Gif->SColorMap || !Frame) {
-    std::free(Raster);
-    EGifCloseFile(Gif, &Code);
-    Error = "Not enough memory for the GIF image";
-    return false;
-  }
-  Frame->ImageDesc.Left = 0;
-  Frame->ImageDesc.Top = 0;
-  Frame->ImageDesc.Width = Width;
-  Frame->ImageDesc.Height = Height;
-  Frame->ImageDesc.Interlace = false;
-  Frame->ImageDesc.ColorMap = nullptr;
-  Frame->RasterBits = Raster; // freed with the file structure
-  // EGifSpew closes and frees Gif when it succeeds; after a failure its state is unknown.
-  if (EGifSpew(Gif) != GIF_OK) {
-    Error = "The GIF file cannot be written";
-    return false;
-  }
-  return true;
+  File.reset();
+  if (!Written)
+    RemovePartialFile(FileName);
+  return Written;
 }
 
 } // namespace

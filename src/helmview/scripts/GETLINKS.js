@@ -1,4 +1,10 @@
 (function () {
+  /* The text as it reads on the screen: white space collapsed and trimmed; an image-map area
+     has no text property and reads "undefined" */
+  function linktext(link) {
+    var t = link.text;
+    return t === undefined ? String(t) : String(t).replace(/\s+/g, " ").trim();
+  }
   var outstr = "";
   var win = %s;
   if (win === undefined || win === null) {
@@ -7,7 +13,7 @@
     var d = win.document;
     for (var i = 0; i < d.links.length; i++) {
       var l = d.links[i];
-      outstr += l.href + "|" + l.text + "\r\n";
+      outstr += l.href + "|" + linktext(l) + "\r\n";
     }
   }
   myextension.sendresulttobrowser(outstr, "getlinks");

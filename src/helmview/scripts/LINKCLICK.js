@@ -1,4 +1,8 @@
 (function () {
+  /* Link texts are compared as they read on the screen: white space collapsed and trimmed */
+  function screentext(t) {
+    return String(t).replace(/\s+/g, " ").trim();
+  }
   %s
   var outstr;
   var win;
@@ -8,10 +12,11 @@
   } else {
     var d = win.document;
     var chosen = null;
+    text = screentext(text);
     for (var i = 0; i < d.links.length; i++) {
       var l = d.links[i].href;
-      /* String(): an image-map area has no text property and reads "undefined", as in GETLINKS */
-      var t = String(d.links[i].text);
+      /* an image-map area has no text property and reads "undefined", as in GETLINKS */
+      var t = screentext(d.links[i].text);
       var refok;
       if (exactref) {
         refok = ref === l;

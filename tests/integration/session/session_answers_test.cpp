@@ -91,7 +91,7 @@ TEST_F(SessionAnswers, AHostErrorInPlaceOfTheReadyAnswerFailsTheLoadAtOnce) {
       AnswerUnasked(*Sender, std::string(CEF_HOST_ERROR) + "Browser is not ready");
     }
   };
-  const bool Opened = Session->Open(Url("/slow-page?seconds=30"));
+  const bool Opened = Session->Open(Url("/stalled-page?seconds=30"));
   Session->OnLock = nullptr;
   EXPECT_FALSE(Opened);
   EXPECT_EQ(Session->LastError(), "ERROR:  Browser is not ready");

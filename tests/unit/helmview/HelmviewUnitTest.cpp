@@ -63,6 +63,28 @@ TEST(CEFConfig, ValuesAreTrimmedAndEmptyValuesKept) {
   EXPECT_EQ(G.ClientWindow, 42u);
 }
 
+TEST(CEFConfig, TemporaryFolderIsTakenRelativeToHelmviewsFolder) {
+  const struct {
+    std::string Value;
+    std::string Expected;
+  } Cases[] = {
+      {"work/tmp", "<app>/work/tmp"},
+      {"./tmp/", "<app>/tmp"},
+      {"/var/tmp", "/var/tmp"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Value);
+    TTempDir Dir;
+    WriteFile(Dir.Path / "CEFConfig.ini", "[cef]\nceftemp=" + Case.Value + "\n");
+    TCEFGlobal G;
+    ReadCEFConfig(Dir.Path.string(), {"Helmview"}, G);
+    std::string Expected = Case.Expected;
+    if (Expected.rfind("<app>", 0) == 0)
+      Expected = Dir.Path.string() + Expected.substr(5);
+    EXPECT_EQ(G.TempFolder, Expected);
+  }
+}
+
 TEST(CEFConfig, ClientWindowArgument) {
   const struct {
     const char* Arg;
@@ -176,7 +198,8 @@ TEST(Referrer, FullAddressOnlyForTheSameOrigin) {
       {"http://127.0.0.1:8080/forms.html", "http://localhost:8080/echo", "http://127.0.0.1:8080/"},
       {"http://127.0.0.1:8080/forms.html", "http://127.0.0.1:9090/echo", "http://127.0.0.1:8080/"},
       {"https://user:pw@site.test/a/b", "https://site.test/c", "https://site.test/a/b"},
-      {"https://site.test/a/b", "http://site.test/c", "https://site.test/"},
+      // From a secure page to an insecure one the engine's default policy allows none.
+      {"https://site.test/a/b", "http://site.test/c", ""},
       {"http://site.test/a", "http://site.test:80/b", "http://site.test/a"},
       {"about:blank", "http://127.0.0.1/", ""},
       {"", "http://127.0.0.1/", ""},
@@ -298,6 +321,30 @@ TEST(Snapshot, UnwritablePathFailsWithAReason) {
         SaveSnapshot(TestImage(8, 8), (Dir.Path / "file" / "x.img").string(), Format, Error))
         << Format;
     EXPECT_FALSE(Error.empty()) << Format;
+  }
+}
+
+size_t OpenDescriptors() {
+  return size_t(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+TEST(Snapshot, EveryFormatGetsTheSamePermissionsAndAFailedWriteLeavesNothingOpen) {
+  TTempDir Dir;
+  const QImage Source = TestImage(64, 48);
+  std::string Error;
+  ASSERT_TRUE(SaveSnapshot(Source, (Dir.Path / "ref.bmp").string(), sfBmp, Error)) << Error;
+  const fs::perms Reference = fs::status(Dir.Path / "ref.bmp").permissions();
+  const size_t Before = OpenDescriptors();
+  for (TSnapshotFormat Format : {sfJpeg, sfPng, sfGif}) {
+    SCOPED_TRACE(Format);
+    const fs::path File = Dir.Path / ("shot" + std::to_string(Format));
+    ASSERT_TRUE(SaveSnapshot(Source, File.string(), Format, Error)) << Error;
+    EXPECT_EQ(fs::status(File).permissions(), Reference);
+    // A device that takes no data: the write fails and its handle is closed.
+    if (Format == sfGif && fs::exists("/dev/full")) {
+      EXPECT_FALSE(SaveSnapshot(Source, "/dev/full", Format, Error));
+      EXPECT_EQ(OpenDescriptors(), Before);
+    }
   }
 }
 

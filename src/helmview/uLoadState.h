@@ -1,0 +1,68 @@
+#pragma once
+// TLoadState: whether the window's page is loading, and when that load ends. Every load that is
+// seen to start ends exactly once: a top-level load with the engine's signals, a navigation
+// inside a frame at any depth with that frame's "load" event (the engine reports none), every
+// frame that loads at the same time included. A safety limit ends a frame load the page never
+// reports as ended. A click whose script starts no navigation within a short settle time is
+// done without any load.
+#include <QObject>
+#include <QTimer>
+#include <QUrl>
+#include <deque>
+#include <string>
+
+class QWebEngineLoadingInfo;
+
+// The engine's text for a load that failed at the network level ("net::ERR_..."); empty for a
+// load that ended with a page, the server's error pages included, and for a load that was only
+// aborted (stopped, replaced by another, or turned into a download).
+std::string LoadFailure(const QWebEngineLoadingInfo& Info);
+// True for a load that was only aborted.
+bool LoadAborted(const QWebEngineLoadingInfo& Info);
+
+class TLoadState : public QObject {
+  Q_OBJECT
+public:
+  // How long a click may take to start a navigation; see the report's figures.
+  static constexpr int ClickSettleMs = 250;
+
+  explicit TLoadState(QObject* Parent = nullptr);
+
+  bool InLoading() const { return FInLoading; }
+  bool InFrameLoading() const { return FInFrameLoading; }
+
+  // Events of the window's current page.
+  void LoadStarted();
+  void LoadFinished(const QWebEngineLoadingInfo& Info);
+  // Any navigation asked for by the page, in the main frame or a frame.
+  void NavigationStarted();
+  // Redirect: the engine follows a server's redirect of a navigation already announced.
+  void FrameNavigation(const QUrl& Url, bool Redirect);
+  // Address: the frame's, or empty where its parent may not read it.
+  void FrameLoaded(const QUrl& Address);
+  // Ends the load in progress without a failure (stop pressed, a download taken, a pop-up
+  // given back to its opener).
+  void EndLoading();
+  // A click command's script is sent; then its answer has come: Clicked when it clicked.
+  void ClickSent();
+  void ClickAnswered(bool Clicked);
+
+signals:
+  void StatusText(const QString& Text);
+  // A load ended; Answer when a load had been seen to start and is owed its ready answer (or,
+  // with Failure, its error).
+  void LoadEnded(const std::string& Failure, bool Answer);
+  // A frame load ended at this address: it is the window's address now.
+  void FrameAddressChanged(const QUrl& Address);
+  // The click started no navigation: it is done.
+  void ClickSettled();
+
+private:
+  bool FInLoading = false;
+  bool FInFrameLoading = false; // the load in progress is a frame's, which the engine hides
+  std::deque<QUrl> FFrameLoads; // addresses of the frame loads in progress, at any depth
+  bool FClickNavigated = false; // the last click has started a navigation
+  QTimer FFrameLoadLimit;
+  QTimer FClickSettle;
+  void EndWith(const std::string& Failure);
+};
