@@ -64,11 +64,14 @@ std::string BytesToBase64(const uint8_t* Bytes, size_t Length) {
 }
 
 TBytes Base64ToBytes(const std::string& Text) {
-  size_t Length = 3 * (Text.size() / 4);
+  size_t Fill = 0;
   if (Text.size() >= 1 && Text.back() == '=')
-    --Length;
+    ++Fill;
   if (Text.size() >= 2 && Text[Text.size() - 2] == '=' && Text.back() == '=')
-    --Length;
+    ++Fill;
+  // A text shorter than four characters carries no whole group: no bytes, however it ends.
+  size_t Length = 3 * (Text.size() / 4);
+  Length = Length > Fill ? Length - Fill : 0;
   TBytes Bytes(Length);
   size_t Count = 0;
   uint32_t Bits = 0;
