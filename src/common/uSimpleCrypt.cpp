@@ -5,15 +5,16 @@
 #include "uCipherKeys.h"
 #include "uWideText.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <libdeflate.h>
 #include <memory>
 #include <random>
 #include <system_error>
-#include <zlib.h>
 
 namespace {
 
@@ -94,63 +95,40 @@ void BuildContainer(const uint8_t* Payload, size_t Length, TRawBuffer& Container
     C[i] = static_cast<uint8_t>(CRC >> (8 * i));
 }
 
-// The whole zlib stream in Data, or false when it is damaged, truncated or followed by more.
-// zlib's state costs hundreds of kilobytes to set up and clear; a short command paid more for
-// that than for its work, so each thread keeps one stream of each kind and resets it.
-struct TZStream {
-  z_stream Z{};
-  bool Ready = false;
-  bool Deflating = false;
-  ~TZStream() {
-    if (Ready)
-      Deflating ? deflateEnd(&Z) : inflateEnd(&Z);
+// Whole buffers are compressed and inflated at once, so libdeflate does the work: several times
+// faster than zlib's streaming routines on page texts, and its zlib streams are ordinary ones
+// that any inflater reads. Each thread keeps one compressor and one decompressor.
+struct TDeflateTools {
+  libdeflate_compressor* Compressor = libdeflate_alloc_compressor(1);
+  libdeflate_decompressor* Decompressor = libdeflate_alloc_decompressor();
+  ~TDeflateTools() {
+    libdeflate_free_compressor(Compressor);
+    libdeflate_free_decompressor(Decompressor);
   }
 };
 
-z_stream* ThreadInflater() {
-  thread_local TZStream S;
-  if (S.Ready)
-    return inflateReset(&S.Z) == Z_OK ? &S.Z : nullptr;
-  if (inflateInit(&S.Z) != Z_OK)
-    return nullptr;
-  S.Ready = true;
-  return &S.Z;
+TDeflateTools& ThreadTools() {
+  thread_local TDeflateTools Tools;
+  return Tools;
 }
 
-z_stream* ThreadDeflater() {
-  thread_local TZStream S;
-  if (S.Ready)
-    return deflateReset(&S.Z) == Z_OK ? &S.Z : nullptr;
-  S.Deflating = true;
-  if (deflateInit(&S.Z, 1) != Z_OK)
-    return nullptr;
-  S.Ready = true;
-  return &S.Z;
-}
-
+// The whole zlib stream in Data, or false when it is damaged, truncated or followed by more.
 bool Inflate(const uint8_t* Data, size_t Length, TRawBuffer& Out, size_t& OutLength) {
-  z_stream* ZP = ThreadInflater();
-  if (!ZP)
+  libdeflate_decompressor* Decompressor = ThreadTools().Decompressor;
+  if (!Decompressor)
     return false;
-  z_stream& Z = *ZP;
-  Z.next_in = const_cast<Bytef*>(Data);
-  Z.avail_in = static_cast<uInt>(Length);
-  Out.Reserve(Length * 6 + 4096, 0);
-  int Status = Z_OK;
-  while (Status == Z_OK) {
-    if (Z.total_out == Out.Capacity())
-      Out.Reserve(Out.Capacity() * 2, Z.total_out);
-    Z.next_out = Out.Data() + Z.total_out;
-    Z.avail_out = static_cast<uInt>(Out.Capacity() - Z.total_out);
-    Status = inflate(&Z, Z_NO_FLUSH);
-    if (Status == Z_BUF_ERROR && Z.avail_out > 0)
-      break; // no more input: truncated
-    if (Status == Z_BUF_ERROR)
-      Status = Z_OK;
+  // Deflate packs at most 1032 bytes into one; a stream that claims more is damaged.
+  const size_t Most = Length * 1032 + 4096;
+  for (size_t Capacity = Length * 8 + 4096;; Capacity *= 2) {
+    Capacity = std::min(Capacity, Most);
+    Out.Reserve(Capacity, 0);
+    size_t Used = 0;
+    const libdeflate_result Result = libdeflate_zlib_decompress_ex(
+        Decompressor, Data, Length, Out.Data(), Capacity, &Used, &OutLength);
+    if (Result == LIBDEFLATE_INSUFFICIENT_SPACE && Capacity < Most)
+      continue;
+    return Result == LIBDEFLATE_SUCCESS && Used == Length;
   }
-  const bool Complete = Status == Z_STREAM_END && Z.avail_in == 0;
-  OutLength = Z.total_out;
-  return Complete;
 }
 
 // On success the payload is Payload[0..PayloadLength) inside Container.
@@ -189,18 +167,15 @@ bool EncryptPayload(const uint8_t* Payload, size_t Length, const std::string& Ke
   TRawBuffer Container;
   size_t ContainerSize = 0;
   BuildContainer(Payload, Length, Container, ContainerSize);
-  z_stream* Z = ThreadDeflater();
-  if (!Z)
+  libdeflate_compressor* Compressor = ThreadTools().Compressor;
+  if (!Compressor)
     return Fail("The text could not be compressed");
-  const uLong Bound = deflateBound(Z, ContainerSize);
+  const size_t Bound = libdeflate_zlib_compress_bound(Compressor, ContainerSize);
   Cipher.Reserve(Bound, 0);
-  Z->next_in = Container.Data();
-  Z->avail_in = static_cast<uInt>(ContainerSize);
-  Z->next_out = Cipher.Data();
-  Z->avail_out = static_cast<uInt>(Bound);
-  if (deflate(Z, Z_FINISH) != Z_STREAM_END || Z->total_out < 2)
+  const size_t Size =
+      libdeflate_zlib_compress(Compressor, Container.Data(), ContainerSize, Cipher.Data(), Bound);
+  if (Size < 2)
     return Fail("The text could not be compressed");
-  const size_t Size = Z->total_out;
   XorWithKey(Cipher.Data() + 2, Size - 2, Key);
   CipherEnd = Size;
   return true;
