@@ -192,6 +192,8 @@ int main(int argc, char** argv) {
   if (!Load(View, Base + "/forms.html"))
     return Fail("loading the form page");
   WaitFor([](std::function<void()> Done) { QTimer::singleShot(500, Done); }, 1000);
-  Print("pss", static_cast<double>(TreePssKiB(static_cast<uint32_t>(getpid()))) / 1024.0);
+  const TTreeMemory Memory = TreeMemory(static_cast<uint32_t>(getpid()));
+  Print("pss", static_cast<double>(Memory.PssKiB) / 1024.0);
+  Print("uss", static_cast<double>(Memory.UssKiB) / 1024.0);
   return 0;
 }

@@ -80,7 +80,7 @@ double Median(std::vector<double> Values) {
   return N == 0 ? 0 : N % 2 ? Values[N / 2] : (Values[N / 2 - 1] + Values[N / 2]) / 2;
 }
 
-long TreePssKiB(uint32_t Root) {
+TTreeMemory TreeMemory(uint32_t Root) {
   std::map<uint32_t, uint32_t> Parent;
   for (const auto& Entry : fs::directory_iterator("/proc")) {
     const std::string Name = Entry.path().filename().string();
@@ -96,7 +96,7 @@ long TreePssKiB(uint32_t Root) {
     Rest >> State >> PPid;
     Parent[static_cast<uint32_t>(std::stoul(Name))] = PPid;
   }
-  long Total = 0;
+  TTreeMemory Total;
   for (const auto& [Pid, PPid] : Parent) {
     uint32_t Up = Pid;
     while (Up != 0 && Up != Root)
@@ -106,12 +106,11 @@ long TreePssKiB(uint32_t Root) {
     std::ifstream Rollup("/proc/" + std::to_string(Pid) + "/smaps_rollup");
     std::string Key;
     while (Rollup >> Key) {
-      if (Key == "Pss:") {
-        long Value = 0;
-        Rollup >> Value;
-        Total += Value;
-        break;
-      }
+      long Value = 0;
+      if (Key == "Pss:" && Rollup >> Value)
+        Total.PssKiB += Value;
+      else if ((Key == "Private_Clean:" || Key == "Private_Dirty:") && Rollup >> Value)
+        Total.UssKiB += Value;
       Rollup.ignore(1 << 16, '\n');
     }
   }

@@ -207,9 +207,11 @@ int main(int argc, char** argv) {
   if (!Session->Open(Server.Url("/forms.html")))
     return Fail("open forms");
   PauseWithMessages(500);
-  Rows.push_back({"PSS of Helmview and its processes",
-                  static_cast<double>(TreePssKiB(Session->ProcessId())) / 1024.0, "pss", "MiB",
-                  "<= 180 MiB"});
+  const TTreeMemory Memory = TreeMemory(Session->ProcessId());
+  Rows.push_back({"PSS of Helmview and its processes", static_cast<double>(Memory.PssKiB) / 1024.0,
+                  "pss", "MiB", "<= 180 MiB"});
+  Rows.push_back({"USS (private) of Helmview and its processes",
+                  static_cast<double>(Memory.UssKiB) / 1024.0, "uss", "MiB", "-"});
   delete Session;
 
   PrintFigureHeader();
