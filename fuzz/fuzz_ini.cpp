@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,10 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::string Path = SettingsFileName(Root, Key);
   Require(Path.rfind(Base, 0) == 0 && Path.size() > Base.size() + 4, "below the folder");
   Require(Path.compare(Path.size() - 4, 4, ".ini") == 0, "an ini file");
-  const std::string Inside = "/" + Path.substr(Base.size());
-  Require(Inside.find("/../") == std::string::npos && Inside.find("/./") == std::string::npos &&
-              Inside.find("//") == std::string::npos && Inside.find("/..") != 0,
-          "no part climbs or stays");
+  // Each folder and the file name below the base is a real name: none empty, "." or "..".
+  std::string Part;
+  std::istringstream Parts(Path.substr(Base.size()));
+  while (std::getline(Parts, Part, '/'))
+    Require(!Part.empty() && Part != "." && Part != "..", "no part climbs or stays");
 
   // Any content reads; a value written to a plain section and key reads back after a save.
   const std::string File = Folder() + "/settings.ini";
