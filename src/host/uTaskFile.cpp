@@ -19,7 +19,7 @@ bool ReadJson(const std::string& FileName, json& Doc, std::string& Error) {
   Text << In.rdbuf();
   try {
     Doc = json::parse(Text.str());
-  } catch (const json::parse_error& E) {
+  } catch (const json::exception& E) { // a number too large to hold, too, not only bad syntax
     Error = FileName + ": not a valid task file (" + E.what() + ")";
     return false;
   }
