@@ -34,12 +34,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   Copy.SetText(List.Text());
   Require(Copy.Lines() == List.Lines(), "SetText(Text()) keeps the lines");
 
-  // A value set under a plain name reads back, and so does a number.
+  // A value set under a plain name reads back, and so does a number; the empty value removes
+  // the first line of that name (a later line of the same name then reads).
   const bool PlainName = !Name.empty() && Name.find_first_of("=\r\n") == std::string::npos;
   const bool PlainValue = Value.find_first_of("\r\n") == std::string::npos;
   if (PlainName && PlainValue) {
+    const size_t Before = List.Lines().size();
     List.SetValue(Name, Value);
-    Require(List.Values(Name) == Value, "Values(n) after SetValue(n, v) is v");
+    if (!Value.empty())
+      Require(List.Values(Name) == Value, "Values(n) after SetValue(n, v) is v");
+    else
+      Require(List.Lines().size() <= Before && List.Lines().size() + 1 >= Before,
+              "the empty value removes at most one line");
     List.SetIntValue(Name, -2147483647 - 1);
     Require(List.IntValue(Name, 0) == -2147483647 - 1, "the smallest int reads back");
   }
