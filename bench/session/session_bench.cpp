@@ -1,8 +1,10 @@
 // Figures of a whole browser session against the real Helmview: start-up, a command's round
-// trip, a 1 MB GETHTML, a PNG snapshot, the client's processor time while it waits for a slow
-// page, and the memory of Helmview with its engine processes.
+// trip, a 1 MB GETHTML, a PNG snapshot, a load, the client's processor time while it waits for
+// a slow page, and the memory of Helmview with its engine processes; each printed beside the
+// same work done directly on the engine (engine_floor) and the ratio of the two.
 //   session_bench [repetitions]     (run from <build>/bin, headless: QT_QPA_PLATFORM=offscreen)
 #include "CoreApi.h"
+#include "uBenchFigures.h"
 #include "uCEFClass.h"
 #include "uFixtureServer.h"
 #include "uSysPaths.h"
@@ -36,12 +38,6 @@ double NowMs() {
   return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
-double Median(std::vector<double> Values) {
-  std::sort(Values.begin(), Values.end());
-  size_t N = Values.size();
-  return N == 0 ? 0 : N % 2 ? Values[N / 2] : (Values[N / 2 - 1] + Values[N / 2]) / 2;
-}
-
 // Runs Step Count times; the median and the best in milliseconds. False when a step failed.
 bool Measure(int Count, const std::function<bool()>& Step, double& MedianMs, double& BestMs) {
   std::vector<double> Times;
@@ -54,12 +50,6 @@ bool Measure(int Count, const std::function<bool()>& Step, double& MedianMs, dou
   MedianMs = Median(Times);
   BestMs = *std::min_element(Times.begin(), Times.end());
   return true;
-}
-
-void Report(const char* Name, double Value, const char* Unit, double Target,
-            const char* Extra = "") {
-  std::printf("%-36s %9.2f %-3s (target <= %g %s) %s%s\n", Name, Value, Unit, Target, Unit,
-              Value <= Target ? "ok" : "MISSED", Extra);
 }
 
 double ThreadCpuMs() {
@@ -117,46 +107,6 @@ private:
   }
 };
 
-// PSS in KiB of the process and every process below it.
-long TreePssKiB(uint32_t Root) {
-  std::map<uint32_t, uint32_t> Parent;
-  for (const auto& Entry : fs::directory_iterator("/proc")) {
-    std::string Name = Entry.path().filename().string();
-    if (Name.find_first_not_of("0123456789") != std::string::npos)
-      continue;
-    std::ifstream Stat(Entry.path() / "stat");
-    std::string Line;
-    if (!std::getline(Stat, Line))
-      continue;
-    std::istringstream Rest(Line.substr(Line.rfind(')') + 2));
-    std::string State;
-    uint32_t PPid = 0;
-    Rest >> State >> PPid;
-    Parent[std::stoul(Name)] = PPid;
-  }
-  long Total = 0;
-  for (auto [Pid, PPid] : Parent) {
-    uint32_t Up = Pid;
-    while (Up != 0 && Up != Root)
-      Up = Parent.count(Up) ? Parent[Up] : 0;
-    if (Up != Root)
-      continue;
-    std::ifstream Rollup("/proc/" + std::to_string(Pid) + "/smaps_rollup");
-    std::string Key;
-    long Value = 0;
-    std::string Unit;
-    while (Rollup >> Key) {
-      if (Key == "Pss:") {
-        Rollup >> Value >> Unit;
-        Total += Value;
-        break;
-      }
-      Rollup.ignore(1 << 16, '\n');
-    }
-  }
-  return Total;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -170,6 +120,20 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("session bench: %d repetitions, Helmview in %s\n", Count, Folder.c_str());
+  std::map<std::string, double> Floor;
+  std::string FloorError;
+  if (!RunEngineFloor(Server.Url(""), Count, std::max(3, Count / 2), Floor, FloorError)) {
+    std::fprintf(stderr, "engine floor: %s\n", FloorError.c_str());
+    return 1;
+  }
+  struct TRow {
+    std::string Name;
+    double Ours;
+    const char* FloorName;
+    const char* Unit;
+    std::string Goal;
+  };
+  std::vector<TRow> Rows;
 
   // Start: create to ready and locked; ending the session is not part of it.
   std::vector<double> Starts;
@@ -184,10 +148,8 @@ int main(int argc, char** argv) {
     }
     delete Session;
   }
-  double StartMedian = Median(Starts), StartBest = *std::min_element(Starts.begin(), Starts.end());
-  char Extra[64];
-  std::snprintf(Extra, sizeof Extra, " best %.1f ms", StartBest);
-  Report("session start (create, ready, lock)", StartMedian, "ms", 150, Extra);
+  Rows.push_back({"session start (create, ready, lock)", Median(Starts), "start", "ms",
+                  "<= 1.1 x engine alone"});
 
   std::string Error;
   TCEFObject* Session = CreateSession(Folder, Error);
@@ -203,49 +165,57 @@ int main(int argc, char** argv) {
 
   if (!Session->Open(Server.Url("/forms.html")))
     return Fail("open");
-  double Median = 0, Best = 0;
+  double Ms = 0, Best = 0;
   int Frames = 0;
   if (!Measure(
-          Count * 10, [&] { return Session->GetFrameCount(Frames); }, Median, Best))
+          Count * 10, [&] { return Session->GetFrameCount(Frames); }, Ms, Best))
     return Fail("FRAMECOUNT");
-  std::snprintf(Extra, sizeof Extra, " best %.3f ms", Best);
-  Report("round trip (FRAMECOUNT)", Median, "ms", 1.0, Extra);
+  Rows.push_back({"round trip (FRAMECOUNT)", Ms, "roundtrip", "ms", "<= 0.5 ms"});
 
   if (!Session->Open(Server.Url("/large.html")))
     return Fail("open large");
   std::string Html;
   if (!Measure(
-          Count, [&] { return Session->GetHTML(-1, Html); }, Median, Best))
+          Count, [&] { return Session->GetHTML(-1, Html); }, Ms, Best))
     return Fail("GETHTML");
-  std::snprintf(Extra, sizeof Extra, " best %.1f ms, %zu bytes", Best, Html.size());
-  Report("GETHTML of a 1 MB page", Median, "ms", 25, Extra);
+  Rows.push_back({"GETHTML of a 1 MB page", Ms, "gethtml", "ms", "<= 20 ms"});
 
   if (!Session->Open(Server.Url("/forms.html")))
     return Fail("open forms");
   const std::string Shot = TempFolder() + "session-bench-" + std::to_string(getpid()) + ".png";
   if (!Measure(
-          Count, [&] { return Session->Snapshot(Shot, SNAPSHOT_PNG, false, true); }, Median, Best))
+          Count, [&] { return Session->Snapshot(Shot, SNAPSHOT_PNG, false, true); }, Ms, Best))
     return Fail("SNAPSHOT");
   fs::remove(Shot);
-  std::snprintf(Extra, sizeof Extra, " best %.1f ms", Best);
-  Report("snapshot to PNG", Median, "ms", 20, Extra);
+  Rows.push_back({"snapshot to PNG", Ms, "snapshot", "ms", "keep (9.4 ms)"});
+
+  if (!Measure(
+          Count, [&] { return Session->Open(Server.Url("/forms.html")); }, Ms, Best))
+    return Fail("OPEN");
+  Rows.push_back({"OPEN of the form page", Ms, "load", "ms", "~ engine alone"});
 
   {
     TSlowPage Slow(2000);
     double Cpu = ThreadCpuMs(), Start = NowMs();
     if (!Session->Open(Slow.Url()))
       return Fail("open slow page");
-    double Waited = NowMs() - Start;
-    std::snprintf(Extra, sizeof Extra, " over %.0f ms of waiting", Waited);
-    Report("client CPU while a load takes 2 s", ThreadCpuMs() - Cpu, "ms", 5, Extra);
+    const double Used = ThreadCpuMs() - Cpu;
+    std::printf("(the slow load took %.0f ms)\n", NowMs() - Start);
+    Rows.push_back({"client CPU while a load takes 2 s", Used, nullptr, "ms", "keep (1.8 ms)"});
   }
 
   if (!Session->Open(Server.Url("/forms.html")))
     return Fail("open forms");
   PauseWithMessages(500);
-  Report("PSS of Helmview and its processes", TreePssKiB(Session->ProcessId()) / 1024.0, "MiB",
-         180);
-
+  const TTreeMemory Memory = TreeMemory(Session->ProcessId());
+  Rows.push_back({"PSS of Helmview and its processes", static_cast<double>(Memory.PssKiB) / 1024.0,
+                  "pss", "MiB", "<= 180 MiB"});
+  Rows.push_back({"USS (private) of Helmview and its processes",
+                  static_cast<double>(Memory.UssKiB) / 1024.0, "uss", "MiB", "-"});
   delete Session;
+
+  PrintFigureHeader();
+  for (const TRow& Row : Rows)
+    PrintFigure(Row.Name, Row.Ours, Row.FloorName ? Floor[Row.FloorName] : -1, Row.Unit, Row.Goal);
   return 0;
 }

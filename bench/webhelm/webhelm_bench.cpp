@@ -2,8 +2,10 @@
 // its text into a variable":
 //   (a) inside a running session: the plug-in loaded by a small in-process host, its browser
 //       already started, the two steps called through the plug-in's entry points;
-//   (b) as one kvhost process, from its start to its exit (Helmview started and closed).
-//   webhelm_bench [repetitions]    (headless: QT_QPA_PLATFORM=offscreen)
+//   (b) as one kvhost process, from its start to its exit (Helmview started and closed);
+// each beside the same work done directly on the engine (engine_floor) and the ratio.
+//   webhelm_bench [repetitions]    (run from <build>/bin beside kvhost and Webhelm.kvx;
+//                                   headless: QT_QPA_PLATFORM=offscreen)
 #include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "../../src/framework/AFTypes.h"
+#include "uBenchFigures.h"
 #include "uFixtureServer.h"
 #include "uMessages.h"
 #include "uWideText.h"
@@ -28,30 +31,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#if defined(KVHOST_PROGRAM) && defined(WEBHELM_PLUGIN)
-const char* const KvhostProgram = KVHOST_PROGRAM;
-const char* const WebhelmPlugin = WEBHELM_PLUGIN;
-#else
-const char* const KvhostProgram = "";
-const char* const WebhelmPlugin = "";
-#endif
+// Beside this program, so that a copy of the build folder measures its own plug-in.
+const std::string BinFolder = fs::read_symlink("/proc/self/exe").parent_path().string();
+const std::string KvhostProgramFile = BinFolder + "/kvhost";
+const std::string WebhelmPluginFile = BinFolder + "/Webhelm.kvx";
+const char* const KvhostProgram = KvhostProgramFile.c_str();
+const char* const WebhelmPlugin = WebhelmPluginFile.c_str();
 
 double NowMs() {
   using namespace std::chrono;
   return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
-double Median(std::vector<double> Values) {
-  std::sort(Values.begin(), Values.end());
-  const size_t N = Values.size();
-  return N == 0 ? 0 : N % 2 ? Values[N / 2] : (Values[N / 2 - 1] + Values[N / 2]) / 2;
-}
+std::map<std::string, double> Floor;
 
-void Report(const char* Name, const std::vector<double>& Times, double Target) {
-  const double M = Median(Times);
-  std::printf("%-52s median %8.1f ms  best %8.1f ms  (target <= %.0f ms) %s\n", Name, M,
-              *std::min_element(Times.begin(), Times.end()), Target,
-              M <= Target ? "met" : "MISSED");
+void Report(const char* Name, const std::vector<double>& Times, double FloorMs, const char* Goal) {
+  PrintFigure(Name, Median(Times), FloorMs, "ms", Goal);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -194,7 +189,7 @@ bool InSession(const TFixtureServer& Server, int Repetitions) {
       Times.push_back(NowMs() - Start);
   }
   Actions.JobStop(0, &Read.Params);
-  Report("(a) fill 5 fields, submit, read text: in a session", Times, 70);
+  Report("(a) fill 5 fields, submit, read: session", Times, Floor["formflow"], "<= 80 ms");
   return true;
 }
 
@@ -239,15 +234,17 @@ bool WholeProcess(const TFixtureServer& Server, int Repetitions) {
     std::fprintf(stderr, "kvhost run failed\n");
     return false;
   }
-  Report("(b) the same task as one kvhost run, start to exit", Times, 800);
+  // The floor: the engine's start to its first page, then the same work.
+  Report("(b) the same task as one kvhost run", Times, Floor["start"] + Floor["formflow"],
+         "keep (0.24 s)");
   return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-  if (!*KvhostProgram) {
-    std::fprintf(stderr, "built without kvhost and Webhelm\n");
+  if (!fs::exists(KvhostProgramFile) || !fs::exists(WebhelmPluginFile)) {
+    std::fprintf(stderr, "kvhost and Webhelm.kvx are not beside this program\n");
     return 1;
   }
   const int Repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
@@ -257,6 +254,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fixture server: %s\n", Server.LastError().c_str());
     return 1;
   }
+  std::string FloorError;
+  if (!RunEngineFloor(Server.Url(""), Repetitions, std::max(3, Repetitions / 4), Floor,
+                      FloorError)) {
+    std::fprintf(stderr, "engine floor: %s\n", FloorError.c_str());
+    return 1;
+  }
+  PrintFigureHeader();
   const bool Ok =
       InSession(Server, Repetitions) && WholeProcess(Server, std::max(3, Repetitions / 4));
   return Ok ? 0 : 1;

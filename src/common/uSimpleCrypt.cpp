@@ -1,19 +1,20 @@
 #include "uSimpleCrypt.h"
 
-#include "CRCCore.h"
 #include "uBase64ConverterXE.h"
 #include "uCipherKeys.h"
 #include "uWideText.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <libdeflate.h>
 #include <memory>
 #include <random>
 #include <system_error>
-#include <zlib.h>
 
 namespace {
 
@@ -52,114 +53,137 @@ void XorWithKey(uint8_t* Data, size_t Length, const std::string& Key) {
   }
 }
 
-// A byte buffer that is not zeroed when it grows: megabytes of page text pass through here.
+// A byte buffer that is not zeroed when it grows: megabytes of page text pass through here. Its
+// storage holds whatever objects are written into it (bytes, UTF-16 units).
 class TRawBuffer {
 public:
   uint8_t* Data() { return FData.get(); }
   size_t Capacity() const { return FCapacity; }
-  void Reserve(size_t Capacity, size_t Keep) {
-    std::unique_ptr<uint8_t[]> Bigger(new uint8_t[Capacity]);
-    if (Keep > 0)
-      std::memcpy(Bigger.get(), FData.get(), Keep);
-    FData = std::move(Bigger);
-    FCapacity = Capacity;
+  // At least Capacity bytes; the content is not kept.
+  void Reserve(size_t Capacity) {
+    if (Capacity <= FCapacity)
+      return;
+    FData.reset(static_cast<uint8_t*>(std::malloc(Capacity)));
+    FCapacity = FData ? Capacity : 0;
+  }
+  void Free() {
+    FData.reset();
+    FCapacity = 0;
   }
 
 private:
-  std::unique_ptr<uint8_t[]> FData;
+  struct TFree {
+    void operator()(uint8_t* P) const { std::free(P); }
+  };
+  std::unique_ptr<uint8_t, TFree> FData;
   size_t FCapacity = 0;
 };
 
+// The container and the packed bytes stay allocated on each thread from one call to the next:
+// fresh megabytes cost more in page faults than the cipher's work in them. A buffer grown
+// beyond KeptCapacity is given back once its call is done.
+constexpr size_t KeptCapacity = 8 << 20;
+
+class TThreadBuffer {
+public:
+  enum TKind { bkContainer, bkPacked };
+  explicit TThreadBuffer(TKind Kind) : FBuffer(Buffers()[Kind]) {}
+  ~TThreadBuffer() {
+    if (FBuffer.Capacity() > KeptCapacity)
+      FBuffer.Free();
+  }
+  TThreadBuffer(const TThreadBuffer&) = delete;
+  TThreadBuffer& operator=(const TThreadBuffer&) = delete;
+  TRawBuffer& operator*() { return FBuffer; }
+
+private:
+  TRawBuffer& FBuffer;
+  static TRawBuffer* Buffers() {
+    thread_local TRawBuffer Kinds[2];
+    return Kinds;
+  }
+};
+
+uint32_t ContainerCRC(const uint8_t* Data, size_t Length) {
+  return libdeflate_crc32(0, Data, Length);
+}
+
 // The container: CRC-32, L1, L2, L1 pad characters, the payload, L2 pad characters. Its length
-// is Size.
-void BuildContainer(const uint8_t* Payload, size_t Length, TRawBuffer& Container, size_t& Size) {
+// is Size. WritePayload(Out) writes the payload at Out, at most MaxLength bytes, and returns its
+// length.
+template <typename TWriter>
+bool BuildContainer(size_t MaxLength, TWriter WritePayload, TRawBuffer& Container, size_t& Size) {
   auto& Generator = Random();
   std::uniform_int_distribution<int> PadLength(0, MaxPad);
   std::uniform_int_distribution<size_t> PadChar(0, PadAlphabetLength - 1);
   const size_t L1 = static_cast<size_t>(PadLength(Generator));
   const size_t L2 = static_cast<size_t>(PadLength(Generator));
-  Size = HeadLength + L1 + Length + L2;
-  Container.Reserve(Size, 0);
+  Container.Reserve(HeadLength + L1 + MaxLength + L2);
   uint8_t* C = Container.Data();
+  if (!C)
+    return false;
   C[4] = static_cast<uint8_t>(L1);
   C[5] = static_cast<uint8_t>(L2);
   for (size_t i = 0; i < L1; ++i)
     C[HeadLength + i] = static_cast<uint8_t>(PadAlphabet[PadChar(Generator)]);
-  if (Length > 0)
-    std::memcpy(C + HeadLength + L1, Payload, Length);
+  const size_t Length = WritePayload(C + HeadLength + L1);
   for (size_t i = 0; i < L2; ++i)
     C[HeadLength + L1 + Length + i] = static_cast<uint8_t>(PadAlphabet[PadChar(Generator)]);
-  const uint32_t CRC = CRC32Update(0, C + 4, Size - 4);
+  Size = HeadLength + L1 + Length + L2;
+  const uint32_t CRC = ContainerCRC(C + 4, Size - 4);
   for (int i = 0; i < 4; ++i)
     C[i] = static_cast<uint8_t>(CRC >> (8 * i));
+  return true;
 }
 
-// The whole zlib stream in Data, or false when it is damaged, truncated or followed by more.
-// zlib's state costs hundreds of kilobytes to set up and clear; a short command paid more for
-// that than for its work, so each thread keeps one stream of each kind and resets it.
-struct TZStream {
-  z_stream Z{};
-  bool Ready = false;
-  bool Deflating = false;
-  ~TZStream() {
-    if (Ready)
-      Deflating ? deflateEnd(&Z) : inflateEnd(&Z);
+// Whole buffers are compressed and inflated at once, so libdeflate does the work: several times
+// faster than zlib's streaming routines on page texts, and its zlib streams are ordinary ones
+// that any inflater reads. Each thread keeps one compressor and one decompressor.
+struct TDeflateTools {
+  libdeflate_compressor* Compressor = libdeflate_alloc_compressor(1);
+  libdeflate_decompressor* Decompressor = libdeflate_alloc_decompressor();
+  ~TDeflateTools() {
+    libdeflate_free_compressor(Compressor);
+    libdeflate_free_decompressor(Decompressor);
   }
 };
 
-z_stream* ThreadInflater() {
-  thread_local TZStream S;
-  if (S.Ready)
-    return inflateReset(&S.Z) == Z_OK ? &S.Z : nullptr;
-  if (inflateInit(&S.Z) != Z_OK)
-    return nullptr;
-  S.Ready = true;
-  return &S.Z;
+TDeflateTools& ThreadTools() {
+  thread_local TDeflateTools Tools;
+  return Tools;
 }
 
-z_stream* ThreadDeflater() {
-  thread_local TZStream S;
-  if (S.Ready)
-    return deflateReset(&S.Z) == Z_OK ? &S.Z : nullptr;
-  S.Deflating = true;
-  if (deflateInit(&S.Z, 1) != Z_OK)
-    return nullptr;
-  S.Ready = true;
-  return &S.Z;
-}
-
+// The whole zlib stream in Data, or false when it is damaged, truncated or followed by more.
 bool Inflate(const uint8_t* Data, size_t Length, TRawBuffer& Out, size_t& OutLength) {
-  z_stream* ZP = ThreadInflater();
-  if (!ZP)
+  libdeflate_decompressor* Decompressor = ThreadTools().Decompressor;
+  if (!Decompressor)
     return false;
-  z_stream& Z = *ZP;
-  Z.next_in = const_cast<Bytef*>(Data);
-  Z.avail_in = static_cast<uInt>(Length);
-  Out.Reserve(Length * 6 + 4096, 0);
-  int Status = Z_OK;
-  while (Status == Z_OK) {
-    if (Z.total_out == Out.Capacity())
-      Out.Reserve(Out.Capacity() * 2, Z.total_out);
-    Z.next_out = Out.Data() + Z.total_out;
-    Z.avail_out = static_cast<uInt>(Out.Capacity() - Z.total_out);
-    Status = inflate(&Z, Z_NO_FLUSH);
-    if (Status == Z_BUF_ERROR && Z.avail_out > 0)
-      break; // no more input: truncated
-    if (Status == Z_BUF_ERROR)
-      Status = Z_OK;
+  // Deflate packs at most 1032 bytes into one; a stream that claims more is damaged.
+  const size_t Most = Length * 1032 + 4096;
+  for (size_t Capacity = Length * 8 + 4096;; Capacity *= 2) {
+    Capacity = std::min(Capacity, Most);
+    Out.Reserve(Capacity);
+    if (!Out.Data())
+      return false;
+    size_t Used = 0;
+    const libdeflate_result Result = libdeflate_zlib_decompress_ex(
+        Decompressor, Data, Length, Out.Data(), Capacity, &Used, &OutLength);
+    if (Result == LIBDEFLATE_INSUFFICIENT_SPACE && Capacity < Most)
+      continue;
+    return Result == LIBDEFLATE_SUCCESS && Used == Length;
   }
-  const bool Complete = Status == Z_STREAM_END && Z.avail_in == 0;
-  OutLength = Z.total_out;
-  return Complete;
 }
 
-// On success the payload is Payload[0..PayloadLength) inside Container.
+// On success the payload is PayloadLength bytes at Container.Data() + Payload.
 bool DecryptCipherBytes(const uint8_t* Cipher, size_t Length, const std::string& Key,
-                        TRawBuffer& Container, const uint8_t*& Payload, size_t& PayloadLength) {
+                        TRawBuffer& Container, size_t& Payload, size_t& PayloadLength) {
   if (Key.empty())
     return Fail("The key is empty");
-  TRawBuffer Buffer;
-  Buffer.Reserve(Length + 2, 0);
+  TThreadBuffer Packed(TThreadBuffer::bkPacked);
+  TRawBuffer& Buffer = *Packed;
+  Buffer.Reserve(Length + 2);
+  if (!Buffer.Data())
+    return Fail("Out of memory");
   std::memcpy(Buffer.Data(), ZlibHead, 2);
   if (Length > 0)
     std::memcpy(Buffer.Data() + 2, Cipher, Length);
@@ -167,65 +191,102 @@ bool DecryptCipherBytes(const uint8_t* Cipher, size_t Length, const std::string&
   size_t Size = 0;
   if (!Inflate(Buffer.Data(), Length + 2, Container, Size))
     return Fail("The key is wrong or the cipher text is damaged");
-  const uint8_t* C = Container.Data();
+  uint8_t* C = Container.Data();
   if (Size < HeadLength)
     return Fail("The deciphered data is too short to be valid");
   const uint32_t Stored = C[0] | C[1] << 8 | C[2] << 16 | static_cast<uint32_t>(C[3]) << 24;
-  if (CRC32Update(0, C + 4, Size - 4) != Stored)
+  if (ContainerCRC(C + 4, Size - 4) != Stored)
     return Fail("The key is wrong or the cipher text is damaged");
   const size_t L1 = C[4], L2 = C[5];
   if (L1 + L2 > Size - HeadLength)
     return Fail("The deciphered data is inconsistent");
-  Payload = C + HeadLength + L1;
+  Payload = HeadLength + L1;
   PayloadLength = Size - HeadLength - L1 - L2;
   return true;
 }
 
 // The cipher bytes are Cipher[2..CipherEnd): the zlib stream without its two head bytes.
-bool EncryptPayload(const uint8_t* Payload, size_t Length, const std::string& Key,
+template <typename TWriter>
+bool EncryptPayload(size_t MaxLength, TWriter WritePayload, const std::string& Key,
                     TRawBuffer& Cipher, size_t& CipherEnd) {
   if (Key.empty())
     return Fail("The key is empty");
-  TRawBuffer Container;
+  TThreadBuffer Container(TThreadBuffer::bkContainer);
   size_t ContainerSize = 0;
-  BuildContainer(Payload, Length, Container, ContainerSize);
-  z_stream* Z = ThreadDeflater();
-  if (!Z)
+  if (!BuildContainer(MaxLength, WritePayload, *Container, ContainerSize))
+    return Fail("Out of memory");
+  libdeflate_compressor* Compressor = ThreadTools().Compressor;
+  if (!Compressor)
     return Fail("The text could not be compressed");
-  const uLong Bound = deflateBound(Z, ContainerSize);
-  Cipher.Reserve(Bound, 0);
-  Z->next_in = Container.Data();
-  Z->avail_in = static_cast<uInt>(ContainerSize);
-  Z->next_out = Cipher.Data();
-  Z->avail_out = static_cast<uInt>(Bound);
-  if (deflate(Z, Z_FINISH) != Z_STREAM_END || Z->total_out < 2)
+  const size_t Bound = libdeflate_zlib_compress_bound(Compressor, ContainerSize);
+  Cipher.Reserve(Bound);
+  if (!Cipher.Data())
+    return Fail("Out of memory");
+  const size_t Size = libdeflate_zlib_compress(Compressor, (*Container).Data(), ContainerSize,
+                                               Cipher.Data(), Bound);
+  if (Size < 2)
     return Fail("The text could not be compressed");
-  const size_t Size = Z->total_out;
   XorWithKey(Cipher.Data() + 2, Size - 2, Key);
   CipherEnd = Size;
   return true;
 }
 
-// The UTF-16LE payload of Plain, and the text of such a payload up to its first zero character.
-std::u16string Utf16Payload(const std::string& Plain) {
-  std::u16string Wide = WideFromUtf8(Plain);
-  if constexpr (std::endian::native != std::endian::little)
-    for (char16_t& Unit : Wide)
-      Unit = static_cast<char16_t>(Unit << 8 | Unit >> 8);
-  return Wide;
+bool EncryptPayload(const uint8_t* Payload, size_t Length, const std::string& Key,
+                    TRawBuffer& Cipher, size_t& CipherEnd) {
+  return EncryptPayload(
+      Length,
+      [Payload, Length](uint8_t* Out) {
+        if (Length > 0)
+          std::memcpy(Out, Payload, Length);
+        return Length;
+      },
+      Key, Cipher, CipherEnd);
 }
 
-std::string TextOfPayload(const uint8_t* Payload, size_t Length) {
-  // A lone last byte is the low byte of a last character.
-  std::u16string Wide((Length + 1) / 2, u'\0');
-  std::memcpy(Wide.data(), Payload, Length);
+// Plain's UTF-16LE payload written at Out (at most twice Plain's length) in one pass: ASCII
+// directly, each run of other bytes through WideFromUtf8. A run ends only before an ASCII byte,
+// which never continues a sequence, so the runs convert exactly as the whole text would.
+size_t WriteUtf16Payload(const std::string& Plain, uint8_t* Out) {
+  uint8_t* P = Out;
+  const size_t Size = Plain.size();
+  for (size_t i = 0; i < Size;) {
+    const auto Byte = static_cast<unsigned char>(Plain[i]);
+    if (Byte < 0x80) {
+      *P++ = Byte;
+      *P++ = 0;
+      ++i;
+      continue;
+    }
+    size_t End = i + 1;
+    while (End < Size && static_cast<unsigned char>(Plain[End]) >= 0x80)
+      ++End;
+    for (const char16_t Unit : WideFromUtf8(std::string_view(Plain).substr(i, End - i))) {
+      *P++ = static_cast<uint8_t>(Unit);
+      *P++ = static_cast<uint8_t>(Unit >> 8);
+    }
+    i = End;
+  }
+  return static_cast<size_t>(P - Out);
+}
+
+// The text of the UTF-16LE payload at Container.Data() + Offset, up to its first zero character;
+// a lone last byte is the low byte of a last character. Read in place where it lies aligned,
+// else moved to the start of the container (which the head and pads leave room for).
+std::string TextOfPayload(TRawBuffer& Container, size_t Offset, size_t Length) {
+  uint8_t* C = Container.Data();
+  if (Offset % 2 != 0 || Length % 2 != 0) {
+    std::memmove(C, C + Offset, Length);
+    Offset = 0;
+    if (Length % 2 != 0)
+      C[Length++] = 0;
+  }
+  auto* Units = reinterpret_cast<char16_t*>(C + Offset);
+  const size_t Count = Length / 2;
   if constexpr (std::endian::native != std::endian::little)
-    for (char16_t& Unit : Wide)
-      Unit = static_cast<char16_t>(Unit << 8 | Unit >> 8);
-  const size_t Zero = Wide.find(u'\0');
-  if (Zero != std::u16string::npos)
-    Wide.resize(Zero);
-  return Utf8FromWide(Wide);
+    for (size_t i = 0; i < Count; ++i)
+      Units[i] = static_cast<char16_t>(Units[i] << 8 | Units[i] >> 8);
+  std::u16string_view Wide(Units, Count);
+  return Utf8FromWide(Wide.substr(0, Wide.find(u'\0')));
 }
 
 std::string FileError(const char* What, const std::string& FileName, int Code) {
@@ -249,12 +310,12 @@ bool EncryptBytes(const TBytes& Source, TBytes& Dest, const std::string& Key) {
 }
 
 bool DecryptBytes(const TBytes& Source, TBytes& Dest, const std::string& Key) {
-  TRawBuffer Container;
-  const uint8_t* Payload = nullptr;
-  size_t Length = 0;
-  if (!DecryptCipherBytes(Source.data(), Source.size(), Key, Container, Payload, Length))
+  TThreadBuffer Container(TThreadBuffer::bkContainer);
+  size_t Payload = 0, Length = 0;
+  if (!DecryptCipherBytes(Source.data(), Source.size(), Key, *Container, Payload, Length))
     return false;
-  Dest.insert(Dest.end(), Payload, Payload + Length);
+  const uint8_t* P = (*Container).Data() + Payload;
+  Dest.insert(Dest.end(), P, P + Length);
   return true;
 }
 
@@ -273,13 +334,12 @@ bool EncryptStream(TMemoryStream& Source, TMemoryStream& Dest, const std::string
 }
 
 bool DecryptStream(TMemoryStream& Source, TMemoryStream& Dest, const std::string& Key) {
-  TRawBuffer Container;
-  const uint8_t* Payload = nullptr;
-  size_t Length = 0;
-  if (!DecryptCipherBytes(Source.Bytes().data(), Source.Size(), Key, Container, Payload, Length))
+  TThreadBuffer Container(TThreadBuffer::bkContainer);
+  size_t Payload = 0, Length = 0;
+  if (!DecryptCipherBytes(Source.Bytes().data(), Source.Size(), Key, *Container, Payload, Length))
     return false;
   Source.SetPosition(Source.Size());
-  if (!Dest.Write(Payload, Length))
+  if (!Dest.Write((*Container).Data() + Payload, Length))
     return Fail("Out of memory");
   return true;
 }
@@ -304,11 +364,11 @@ bool DecryptTextToStream(const std::string& Text, TMemoryStream& Dest, const std
 
 // The text forms go straight from text to cipher bytes and back, without stream copies.
 bool EncryptText(const std::string& Plain, std::string& Text, const std::string& Key) {
-  const std::u16string Payload = Utf16Payload(Plain);
   TRawBuffer Cipher;
   size_t End = 0;
-  if (!EncryptPayload(reinterpret_cast<const uint8_t*>(Payload.data()), Payload.size() * 2, Key,
-                      Cipher, End))
+  if (!EncryptPayload(
+          2 * Plain.size(), [&Plain](uint8_t* Out) { return WriteUtf16Payload(Plain, Out); }, Key,
+          Cipher, End))
     return false;
   Text = BytesToBase64(Cipher.Data() + 2, End - 2);
   return true;
@@ -320,12 +380,11 @@ bool DecryptText(const std::string& Text, std::string& Plain, const std::string&
   TMemoryStream Cipher;
   if (!Base64ToStream(Text, Cipher))
     return Fail("The cipher text is not Base64");
-  TRawBuffer Container;
-  const uint8_t* Payload = nullptr;
-  size_t Length = 0;
-  if (!DecryptCipherBytes(Cipher.Bytes().data(), Cipher.Size(), Key, Container, Payload, Length))
+  TThreadBuffer Container(TThreadBuffer::bkContainer);
+  size_t Payload = 0, Length = 0;
+  if (!DecryptCipherBytes(Cipher.Bytes().data(), Cipher.Size(), Key, *Container, Payload, Length))
     return false;
-  Plain = TextOfPayload(Payload, Length);
+  Plain = TextOfPayload(*Container, Payload, Length);
   return true;
 }
 
@@ -358,6 +417,10 @@ bool EncryptToFile(const std::string& FileName, const std::string& Plain, std::s
     std::filesystem::remove(TempName, Error);
     return false;
   }
+  // The old file goes first: renaming over it makes ext4 flush the new file's data to disk
+  // (its guard for programs that rewrite files this way), which costs a round trip six times
+  // what the write does. A reader meanwhile finds no file, never a half-written one.
+  std::filesystem::remove(FileName, Error);
   std::filesystem::rename(TempName, FileName, Error);
   if (Error) {
     ErrorText = "Cannot create file \"" + FileName + "\": " + Error.message();

@@ -42,7 +42,7 @@ bool ParseJson(const std::string& FileName, const std::string& Text, json& Doc,
                std::string& Error) {
   try {
     Doc = json::parse(Text);
-  } catch (const json::parse_error& E) {
+  } catch (const json::exception& E) { // a number too large to hold, too, not only bad syntax
     Error = FileName + ": not a valid task file (" + E.what() + ")";
     return false;
   }

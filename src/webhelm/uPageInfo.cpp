@@ -78,20 +78,35 @@ std::unique_ptr<TFormElement> TFormElement::CreateFromLine(TCEFObject* CefObj, i
   return Element;
 }
 
-bool TPageInfo::ReadFrameForms(int Frame) {
-  std::string Answer;
-  if (!FCefObj->GetForms(Frame, Answer))
-    return false;
+void TPageInfo::AddForms(TCEFObject* CefObj, int Frame, const std::string& Answer,
+                         TFormElements& Forms) {
   for (const std::string& Piece : SplitStrict(Answer, '\f')) {
     const std::string Record = Trim(Piece);
     if (Record.empty())
       continue;
-    std::unique_ptr<TFormElement> Element = TFormElement::CreateFromLine(FCefObj, Frame, Record);
-    for (const auto& Earlier : FForms)
+    std::unique_ptr<TFormElement> Element = TFormElement::CreateFromLine(CefObj, Frame, Record);
+    for (const auto& Earlier : Forms)
       if (Earlier->FFieldName == Element->FFieldName)
         ++Element->FFieldOrderNum;
-    FForms.push_back(std::move(Element));
+    Forms.push_back(std::move(Element));
   }
+}
+
+void TPageInfo::AddLinks(int Frame, const std::string& Answer, TLinkElements& Links) {
+  for (const std::string& Line : SplitLines(Answer)) {
+    if (Trim(Line).empty())
+      continue;
+    std::vector<std::string> Pieces = SplitStrict(Line, '|');
+    Pieces.resize(std::max<size_t>(Pieces.size(), 2));
+    Links.push_back(std::make_unique<TLinkElement>(Frame, Pieces[0], Pieces[1]));
+  }
+}
+
+bool TPageInfo::ReadFrameForms(int Frame) {
+  std::string Answer;
+  if (!FCefObj->GetForms(Frame, Answer))
+    return false;
+  AddForms(FCefObj, Frame, Answer, FForms);
   return true;
 }
 
@@ -99,13 +114,7 @@ bool TPageInfo::ReadFrameLinks(int Frame) {
   std::string Answer;
   if (!FCefObj->GetLinks(Frame, Answer))
     return false;
-  for (const std::string& Line : SplitLines(Answer)) {
-    if (Trim(Line).empty())
-      continue;
-    std::vector<std::string> Pieces = SplitStrict(Line, '|');
-    Pieces.resize(std::max<size_t>(Pieces.size(), 2));
-    FLinks.push_back(std::make_unique<TLinkElement>(Frame, Pieces[0], Pieces[1]));
-  }
+  AddLinks(Frame, Answer, FLinks);
   return true;
 }
 

@@ -93,6 +93,14 @@ public:
   const std::string& HTML() const { return FHTML; }
   const std::string& LastError() const { return FLastError; }
 
+  // One frame's GETFORMS answer (records separated by form feeds) appended to Forms, each
+  // field's order number counted over the fields Forms already holds. CefObj fetches the
+  // options of select fields, as in TFormElement::CreateFromLine.
+  static void AddForms(TCEFObject* CefObj, int Frame, const std::string& Answer,
+                       TFormElements& Forms);
+  // One frame's GETLINKS answer (one "address|text" line per link) appended to Links.
+  static void AddLinks(int Frame, const std::string& Answer, TLinkElements& Links);
+
 private:
   TCEFObject* FCefObj;
   std::string FHTML;

@@ -302,6 +302,7 @@ TEST_F(Kvhost, BadTaskFilesAreRefusedBeforeAnythingRuns) {
   };
   const TCase Cases[] = {
       {"{\"steps\": [", "not a valid task file"},
+      {"{\"steps\": [" + GoodStep + "], \"big\": 1e99999}", "not a valid task file"},
       {"[]", "a task file is one JSON object"},
       {"{\"steps\": []}", "field \"steps\" must be a non-empty list"},
       {"{\"steps\": [" + GoodStep + ", {\"action\": \"A_TEST_SET\"}]}",

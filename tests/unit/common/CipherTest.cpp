@@ -179,6 +179,27 @@ TEST(Cipher, MalformedContainersAreRefused) {
   EXPECT_EQ(Plain, "hi");
 }
 
+TEST(Cipher, PayloadReadsAsTextWhereverThePadsPutIt) {
+  const std::string Key = ParameterKey();
+  struct TCase {
+    const char* Name;
+    TBytes Container;
+    const char* Plain;
+  } Cases[] = {
+      {"no pads", WithCRC({0, 0, 0, 0, 0, 0, 'h', 0, 'i', 0}), "hi"},
+      {"after an odd pad", WithCRC({0, 0, 0, 0, 1, 0, '#', 'h', 0, 'i', 0}), "hi"},
+      {"a lone last byte", WithCRC({0, 0, 0, 0, 0, 1, 'h', 0, 'i', '#'}), "hi"},
+      {"odd pad and lone byte", WithCRC({0, 0, 0, 0, 3, 0, '#', '#', '#', 'o', 0, 'k'}), "ok"},
+      {"a zero character ends it", WithCRC({0, 0, 0, 0, 2, 0, '#', '#', 'a', 0, 0, 0, 'b', 0}),
+       "a"},
+  };
+  for (const auto& Case : Cases) {
+    std::string Plain = "untouched";
+    ASSERT_TRUE(DecryptText(CipherOfContainer(Case.Container, Key), Plain, Key)) << Case.Name;
+    EXPECT_EQ(Plain, Case.Plain) << Case.Name;
+  }
+}
+
 TEST(Cipher, CipherBytesAreTheXoredZlibStreamWithoutItsHead) {
   const std::string Key = LogonKey();
   TBytes Cipher;

@@ -39,6 +39,8 @@ TEST(Base64, DecoderStopsAtTheFirstCharacterOutsideTheAlphabet) {
       {"YW=j", "a"},         // the first "=" ends decoding even mid-text
       {"YWJjZA", "abc"},     // no more than 3 bytes per whole group of four
       {"Y", ""},             // too short to hold a byte
+      {"YT=", ""},           // shorter than a group, yet filled
+      {"==", ""},            // nothing but fill
       {"YWJj\nZGVm", "abc"}, // Base64ToBytes itself does not skip line breaks
       {"=", ""},             // shorter than its own fill
       {"==", ""},
