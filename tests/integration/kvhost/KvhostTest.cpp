@@ -44,14 +44,19 @@ protected:
   void TearDown() override { fs::remove_all(Folder); }
 
   // The test plug-ins lie where only the tests look: steps name them by their path.
-  fs::path WriteTask(const std::string& Name, std::string Json) {
+  // The test plug-ins are built where only the tests look: tasks name them by path.
+  static std::string PlacePlugins(std::string Json) {
     const std::string Bare = "\"KvTestPlugin", Placed = "\"" KV_TEST_PLUGINS "/KvTestPlugin";
     for (size_t At = Json.find(Bare); At != std::string::npos; At = Json.find(Bare, At)) {
       Json.replace(At, Bare.size(), Placed);
       At += Placed.size();
     }
+    return Json;
+  }
+
+  fs::path WriteTask(const std::string& Name, const std::string& Json) {
     const fs::path File = Folder / Name;
-    std::ofstream(File, std::ios::binary) << Json;
+    std::ofstream(File, std::ios::binary) << PlacePlugins(Json);
     return File;
   }
 
@@ -277,7 +282,7 @@ TEST_F(Kvhost, ConfigureGivesAStepWithoutParamsItsListInTheStepsLayout) {
   const fs::path Task = WriteTask("new.task", Before);
   const TResult R = Run("configure " + Task.string() + " 1", OnScreen);
   EXPECT_EQ(R.ExitCode, 0) << R.Out << R.Err;
-  EXPECT_EQ(ReadFile(Task), R"({
+  EXPECT_EQ(ReadFile(Task), PlacePlugins(R"({
   "steps": [
     {
       "plugin": "KvTestPlugin.kvx",
@@ -290,7 +295,7 @@ TEST_F(Kvhost, ConfigureGivesAStepWithoutParamsItsListInTheStepsLayout) {
     }
   ]
 }
-)");
+)"));
 }
 
 TEST_F(Kvhost, BadTaskFilesAreRefusedBeforeAnythingRuns) {
