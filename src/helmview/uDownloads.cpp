@@ -151,8 +151,8 @@ void TDownloads::StallWatchTimer() {
   }
   for (QWebEngineDownloadRequest* Download : Stalled) {
     auto Node = FRunning.extract(Download);
-    FLost.push_back("Given up|no data arrived for " + std::to_string(DownloadStallSeconds) +
-                    " s|" + Node.mapped().Path.toStdString());
+    FLost.push_back("Given up|no data arrived for " + std::to_string(DownloadStallSeconds) + " s|" +
+                    Node.mapped().Path.toStdString());
     Download->cancel();
   }
   if (!Stalled.empty() && FRunning.empty()) {
