@@ -391,7 +391,7 @@ void TMainBrowser::closeEvent(QCloseEvent* Event) {
   // one is given up, so this wait has an end).
   if (FDownloads->InFileDownloading())
     connect(FDownloads, &TDownloads::AllEnded, this, &TMainBrowser::CloseBrowser,
-            Qt::QueuedConnection | Qt::SingleShotConnection);
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
   else
     CloseBrowser();
 }
