@@ -47,6 +47,7 @@ TEST_F(WebhelmSessions, JobEndWaitsForDownloadsThenClosesTheBrowser) {
   ASSERT_TRUE(Run.Start({"run", Task, "--var", "folder=" + Downloads}));
   ASSERT_EQ(Run.Wait(60000), 0) << Run.Output();
   EXPECT_EQ(fs::file_size(Downloads + "/slow.bin"), 262144u);
+  EXPECT_FALSE(Has(Run.Output(), "[error]")) << Run.Output();
   EXPECT_EQ(Run.Helmviews().size(), 1u);
   EXPECT_TRUE(WaitForProcessesGone(Run.Helmviews(), 15000));
 }
