@@ -68,7 +68,10 @@ std::string DownloadProgressText(const std::string& Path, int64_t Received, int6
 }
 
 TDownloads::TDownloads(const std::string& Folder, QObject* Parent)
-    : QObject(Parent), FDownloadFolder(Folder) {}
+    : QObject(Parent), FDownloadFolder(Folder) {
+  FStallWatch.setInterval(1000);
+  connect(&FStallWatch, &QTimer::timeout, this, &TDownloads::StallWatchTimer);
+}
 
 void TDownloads::SetDownloadDefs(const std::string& Folder, bool Overwrite) {
   FDownloadFolder = Folder;
@@ -82,6 +85,11 @@ void TDownloads::Accept(QWebEngineDownloadRequest* Download) {
   Download->setDownloadFileName(Target.fileName());
   connect(Download, &QWebEngineDownloadRequest::stateChanged, this,
           [this, Download] { DownloadUpdated(Download); });
+  // Running from here on: a status asked before the first progress report must see it.
+  TRunning& Entry = FRunning[Download];
+  Entry.Path = Target.absoluteFilePath();
+  Entry.SinceProgress.start();
+  FStallWatch.start();
   connect(Download, &QWebEngineDownloadRequest::receivedBytesChanged, this, [this, Download] {
     if (Download->state() == QWebEngineDownloadRequest::DownloadInProgress)
       DownloadUpdated(Download);
@@ -91,24 +99,73 @@ void TDownloads::Accept(QWebEngineDownloadRequest* Download) {
 
 void TDownloads::DownloadUpdated(QWebEngineDownloadRequest* Download) {
   const QString Path = Download->downloadDirectory() + "/" + Download->downloadFileName();
+  auto It = FRunning.find(Download);
   switch (Download->state()) {
   case QWebEngineDownloadRequest::DownloadCompleted:
-    FInFileDownloading = false;
     emit StatusText(Path + " completed");
     emit DownloadEnded(QStringLiteral("Download Completed"));
+    Ended(Download);
     break;
   case QWebEngineDownloadRequest::DownloadCancelled:
   case QWebEngineDownloadRequest::DownloadInterrupted:
-    FInFileDownloading = false;
+    // One given up by the stall watch is already reported.
+    if (It != FRunning.end()) {
+      const QString Reason = Download->state() == QWebEngineDownloadRequest::DownloadInterrupted
+                                 ? Download->interruptReasonString()
+                                 : QStringLiteral("cancelled");
+      FLost.push_back("Failed|" + Reason.toStdString() + "|" + It->second.Path.toStdString());
+    }
     emit StatusText(Path + " canceled");
     emit DownloadEnded(QStringLiteral("Download Cancelled"));
+    Ended(Download);
     break;
   case QWebEngineDownloadRequest::DownloadInProgress:
-    FInFileDownloading = true;
+    if (It != FRunning.end() && Download->receivedBytes() != It->second.Received) {
+      It->second.Received = Download->receivedBytes();
+      It->second.SinceProgress.start();
+    }
     emit StatusText(QString::fromStdString(DownloadProgressText(
         Path.toStdString(), Download->receivedBytes(), Download->totalBytes())));
     break;
   default:
     break;
   }
+}
+
+void TDownloads::Ended(QWebEngineDownloadRequest* Download) {
+  if (FRunning.erase(Download) == 0 || !FRunning.empty())
+    return;
+  FStallWatch.stop();
+  emit AllEnded();
+}
+
+void TDownloads::StallWatchTimer() {
+  std::vector<QWebEngineDownloadRequest*> Stalled;
+  for (auto& [Download, Entry] : FRunning) {
+    if (Download->receivedBytes() != Entry.Received) {
+      Entry.Received = Download->receivedBytes();
+      Entry.SinceProgress.start();
+    } else if (Entry.SinceProgress.hasExpired(DownloadStallSeconds * 1000)) {
+      Stalled.push_back(Download);
+    }
+  }
+  for (QWebEngineDownloadRequest* Download : Stalled) {
+    auto Node = FRunning.extract(Download);
+    FLost.push_back("Given up|no data arrived for " + std::to_string(DownloadStallSeconds) + " s|" +
+                    Node.mapped().Path.toStdString());
+    Download->cancel();
+  }
+  if (!Stalled.empty() && FRunning.empty()) {
+    FStallWatch.stop();
+    emit AllEnded();
+  }
+}
+
+std::vector<std::string> TDownloads::TakeReport() {
+  std::vector<std::string> Lines;
+  for (const auto& [Download, Entry] : FRunning)
+    Lines.push_back("Running|" + Entry.Path.toStdString());
+  Lines.insert(Lines.end(), FLost.begin(), FLost.end());
+  FLost.clear();
+  return Lines;
 }

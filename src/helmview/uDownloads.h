@@ -1,10 +1,14 @@
 #pragma once
 // Downloads saved unattended: where each one is saved, how its progress reads in the status bar,
 // and TDownloads, which takes the engine's download requests and reports their course.
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 class QWebEngineDownloadRequest;
 
@@ -25,6 +29,11 @@ std::string DownloadFileName(const std::string& Folder, const std::string& Sugge
 // "<path> : <n>%" when the size is known, else "<path> : <bytes> bytes received".
 std::string DownloadProgressText(const std::string& Path, int64_t Received, int64_t Total);
 
+// A download that receives nothing for this long is given up: live servers and proxies keep a
+// connection that carries a file busy (their own idle limits are commonly 30 to 60 s), so a
+// silence this long means the file will not come, and the task's end must not wait on it.
+constexpr int DownloadStallSeconds = 30;
+
 class TDownloads : public QObject {
   Q_OBJECT
 public:
@@ -34,8 +43,11 @@ public:
   // DOWNLOADDEFS: the folder exactly as it arrives (empty: the current folder) and whether an
   // existing file is replaced.
   void SetDownloadDefs(const std::string& Folder, bool Overwrite);
-  // True while a download runs; one flag for all, cleared by the first one to end.
-  bool InFileDownloading() const { return FInFileDownloading; }
+  // True while any download runs, from its acceptance to its end.
+  bool InFileDownloading() const { return !FRunning.empty(); }
+  // One line per running download ("Running|<path>"), then one per download that ended without
+  // its file since the last call ("Given up|<reason>|<path>", "Failed|<reason>|<path>").
+  std::vector<std::string> TakeReport();
   // Saves Download to its path without asking and follows it to its end. The caller has
   // decided that the download is wanted (one not accepted is dropped by the engine).
   void Accept(QWebEngineDownloadRequest* Download);
@@ -45,10 +57,21 @@ signals:
   void DownloadEnded(const QString& Notice);
   // Progress and end for the status bar.
   void StatusText(const QString& Text);
+  // The last running download has ended.
+  void AllEnded();
 
 private:
   std::string FDownloadFolder;
   bool FOverwrite = false;
-  bool FInFileDownloading = false;
+  struct TRunning {
+    QString Path;
+    int64_t Received = 0;
+    QElapsedTimer SinceProgress;
+  };
+  std::map<QWebEngineDownloadRequest*, TRunning> FRunning;
+  std::vector<std::string> FLost; // report lines of downloads that ended without their file
+  QTimer FStallWatch;
   void DownloadUpdated(QWebEngineDownloadRequest* Download);
+  void StallWatchTimer();
+  void Ended(QWebEngineDownloadRequest* Download);
 };

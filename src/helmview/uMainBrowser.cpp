@@ -387,7 +387,13 @@ void TMainBrowser::closeEvent(QCloseEvent* Event) {
   FClosing = true;
   SavePlacement();
   hide();
-  CloseBrowser();
+  // Running downloads are the user's files: the browser closes when they have ended (a stalled
+  // one is given up, so this wait has an end).
+  if (FDownloads->InFileDownloading())
+    connect(FDownloads, &TDownloads::AllEnded, this, &TMainBrowser::CloseBrowser,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+  else
+    CloseBrowser();
 }
 
 void TMainBrowser::CloseBrowser() {
@@ -481,7 +487,7 @@ void TMainBrowser::CommandProcess() {
   } else if (Word == "DOWNLOADDEFS") {
     SetDownloadDefs(Params);
   } else if (Word == "DOWNLOADSTATUS") {
-    ReturnDownloadStatus();
+    ReturnDownloadStatus(Params);
   } else if (Word == "SETAUTHPARAM") {
     SetAuthParam(Params);
   } else if (Word == "SNAPSHOT") {
@@ -635,8 +641,13 @@ void TMainBrowser::SetDownloadDefs(const std::string& AParams) {
   PostAnswer(acReady, CEF_READY);
 }
 
-void TMainBrowser::ReturnDownloadStatus() {
-  PostAnswer(acLinks, FDownloads->InFileDownloading() ? "-1" : "0");
+void TMainBrowser::ReturnDownloadStatus(const std::string& AParams) {
+  std::string Answer = FDownloads->InFileDownloading() ? "-1" : "0";
+  // Only a client that asks for the report gets lines after the status.
+  if (StrToIntDef(AParams, 0) != 0)
+    for (const std::string& Line : FDownloads->TakeReport())
+      Answer += "\r\n" + Line;
+  PostAnswer(acLinks, Answer);
 }
 
 void TMainBrowser::WebhelmBeforeDownload(QWebEngineDownloadRequest* Download) {

@@ -124,7 +124,7 @@ private:
   void SetWaitForDone();
   void GetConsoleMSG(const std::string& AParams);
   void SetDownloadDefs(const std::string& AParams);
-  void ReturnDownloadStatus();
+  void ReturnDownloadStatus(const std::string& AParams);
   void SetAuthParam(const std::string& AParams);
   void DoSnapshot(const std::string& AParams);
   void CloseBrowser();

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -120,9 +121,13 @@ TCEFObject::TCEFObject(const std::string& CEFPath) : FCEFPath(CEFPath) {
 }
 
 TCEFObject::~TCEFObject() {
-  // A stopped session is still asked to exit.
+  // A stopped session is still asked to exit, but waits for nothing: Helmview finishes its
+  // downloads on its own.
   FStopReason.clear();
-  CloseCEF();
+  if (!FExitSent && SendCommand("EXIT")) {
+    FExitSent = true;
+    WaitForReadyAnswer(CEF_READY, 2);
+  }
   if (FWin != 0)
     DestroyWindow(FWin);
   std::error_code Ec;
@@ -523,7 +528,12 @@ bool TCEFObject::WaitForDone() {
 bool TCEFObject::CloseCEF() {
   if (!SendCommand("EXIT"))
     return false;
+  FExitSent = true;
   WaitForReadyAnswer(CEF_READY, 2);
+  // A download the last page started after the last look is saved before Helmview ends.
+  bool Running = false;
+  while (!Stopped() && DownloadStatus(Running) && Running)
+    PauseWithMessages(500);
   return true;
 }
 
@@ -549,13 +559,32 @@ bool TCEFObject::HideBrowser(bool Hide) {
 }
 
 bool TCEFObject::DownloadStatus(bool& Status) {
-  if (!AnswerCommand("DOWNLOADSTATUS"))
+  // "1" asks for the report lines after the status line.
+  if (!AnswerCommand("DOWNLOADSTATUS 1"))
     return false;
   if (IsErrorAnswer(FResponse)) {
     FLastError = AnswerErrorText(FResponse);
     return false;
   }
+  const std::vector<std::string> Lines = SplitLines(FResponse);
   int64_t Value = 0;
-  Status = ReadInt(FResponse, Value) && Value != 0;
+  Status = !Lines.empty() && ReadInt(Lines[0], Value) && Value != 0;
+  for (size_t I = 1; I < Lines.size(); ++I) {
+    // "<kind>|<reason>|<path>": the path last, whatever it holds.
+    const std::string& Line = Lines[I];
+    const size_t Bar1 = Line.find('|');
+    const size_t Bar2 = Bar1 == std::string::npos ? Bar1 : Line.find('|', Bar1 + 1);
+    if (Bar2 == std::string::npos)
+      continue; // a running download: nothing lost yet
+    const std::string Kind = Line.substr(0, Bar1);
+    const std::string Reason = Line.substr(Bar1 + 1, Bar2 - Bar1 - 1);
+    FLostDownloads.push_back("The download of \"" + Line.substr(Bar2 + 1) + "\" " +
+                             (Kind == "Given up" ? "was given up" : "failed") +
+                             " and is not saved: " + Reason);
+  }
   return true;
+}
+
+std::vector<std::string> TCEFObject::TakeLostDownloads() {
+  return std::exchange(FLostDownloads, {});
 }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // The kind of a form field; travels as its ordinal in SETFORMELEMENT.
 enum TFormFieldType : int32_t {
@@ -55,8 +56,9 @@ public:
   // Creates the hidden window and posts the launch to it: Helmview starts the first time this
   // thread's queue is drained, which WaitForReady does at once.
   explicit TCEFObject(const std::string& CEFPath);
-  // EXIT with a ready wait of 2 s, then the hidden window and both exchange files are
-  // removed. Helmview is never killed; a Helmview that does not exit is left to itself.
+  // EXIT (unless CloseCEF sent it) with a ready wait of 2 s, then the hidden window and both
+  // exchange files are removed. Helmview is never killed; a Helmview that does not exit is left
+  // to itself, and it finishes the downloads still running before it does.
   ~TCEFObject();
   TCEFObject(const TCEFObject&) = delete;
   TCEFObject& operator=(const TCEFObject&) = delete;
@@ -99,14 +101,19 @@ public:
   // Shows the navigation and Done buttons and waits without limit until Done is pressed (or
   // Helmview ends: "CEF is not running").
   bool WaitForDone();
-  // EXIT with a ready wait of 2 s; true when the command could be sent.
+  // EXIT with a ready wait of 2 s, then, as long as Helmview answers, waits until the downloads
+  // still running have ended (Helmview gives up one that stalls); true when the command could
+  // be sent.
   bool CloseCEF();
   // SNAPSHOT of the browser window; ImageFormat is one of SNAPSHOT_*.
   bool Snapshot(const std::string& FileName, int ImageFormat, bool Maximize, bool Overwrite);
   // Hides or shows Helmview's window through the window manager; no command is sent.
   bool HideBrowser(bool Hide);
-  // DOWNLOADSTATUS: Status is true while a download is in progress.
+  // DOWNLOADSTATUS: Status is true while a download is in progress. Downloads that ended
+  // without their file since the last call are kept for TakeLostDownloads.
   bool DownloadStatus(bool& Status);
+  // One sentence per download that Helmview gave up or that failed, naming its file; emptied.
+  std::vector<std::string> TakeLostDownloads();
 
   // The process was created and has not ended.
   bool IsRunning() const;
@@ -150,6 +157,8 @@ private:
   bool FInPerforming = false;
   bool FAnswerFailed = false; // the last answer file could not be read or deciphered
   std::string FStopReason;    // set by Stop
+  bool FExitSent = false;
+  std::vector<std::string> FLostDownloads;
   TRunResult FRunResult = rrNotTried;
   int32_t FmSeconds = 0;
 

@@ -61,10 +61,16 @@ TCEFObject* CreateSession(const std::string& CEFFolder, std::string& Error) {
   return Session;
 }
 
+void ReportLostDownloads(TCEFObject* Session) {
+  for (const std::string& Line : Session->TakeLostDownloads())
+    LogInfo(itError, Line);
+}
+
 void WaitForDownloads(TCEFObject* Session) {
   bool Running = false;
   while (Session->DownloadStatus(Running) && Running)
     PauseWithMessages(500);
+  ReportLostDownloads(Session);
 }
 
 void CloseTaskSession(uint32_t TaskID) {
@@ -107,6 +113,11 @@ TSessionHold::~TSessionHold() {
       return;
     }
     HoldStates.erase(It);
+  }
+  // A stopped session waits for nothing: its Helmview finishes the downloads on its own.
+  if (!FSession->Stopped()) {
+    FSession->CloseCEF();
+    ReportLostDownloads(FSession);
   }
   delete FSession;
 }

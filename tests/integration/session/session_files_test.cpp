@@ -39,6 +39,8 @@ protected:
 };
 
 const std::string NamedContent = "named download\n";
+// Helmview's stall limit, as docs/actions.md states it.
+constexpr int DownloadStallSecondsForTests = 30;
 
 TEST_F(FilesTest, DownloadsFollowTheNamingRules) {
   TTempFolder Temp;
@@ -98,6 +100,53 @@ TEST_F(FilesTest, DownloadStatusWhileASlowDownloadRuns) {
   EXPECT_EQ(fs::file_size(Temp.File("slow.bin")), 262144u);
   ASSERT_TRUE(Session->DownloadStatus(Running));
   EXPECT_FALSE(Running);
+}
+
+TEST_F(FilesTest, StalledDownloadIsGivenUpAndNamed) {
+  TTempFolder Temp;
+  ASSERT_TRUE(Session->SetDownloadDefs(Temp.Path(), false));
+  OpenPage("/security/link?href=/download/stall");
+  ASSERT_TRUE(Session->LinkClick(-1, "", false, "Get", true, true, false)) << Session->LastError();
+  ASSERT_TRUE(WaitUntil([] { return Session->Response() == "Begin download"; }, 10000));
+  // Given up within the stall limit and a little more, not when the server gives up (120 s).
+  bool Running = true;
+  EXPECT_TRUE(WaitUntil([&] { return Session->DownloadStatus(Running) && !Running; },
+                        (DownloadStallSecondsForTests + 10) * 1000));
+  const std::vector<std::string> Lost = Session->TakeLostDownloads();
+  ASSERT_EQ(Lost.size(), 1u);
+  EXPECT_EQ(Lost[0], "The download of \"" + Temp.File("stalled.bin") +
+                         "\" was given up and is not saved: no data arrived for " +
+                         std::to_string(DownloadStallSecondsForTests) + " s");
+  EXPECT_TRUE(Session->TakeLostDownloads().empty()) << "reported once";
+  EXPECT_FALSE(FileExists(Temp.File("stalled.bin")));
+}
+
+// A download the last page began just before the session ends is saved whole: the client waits
+// for it after EXIT, and a client that does not wait leaves Helmview to finish it alone.
+TEST(SessionDownloads, DownloadBegunJustBeforeExitIsSavedWhole) {
+  TFixtureServer Server;
+  ASSERT_TRUE(Server.Start());
+  for (const bool ClientWaits : {true, false}) {
+    SCOPED_TRACE(ClientWaits ? "CloseCEF" : "destroyed at once");
+    TTempFolder Temp;
+    std::string Error;
+    TCEFObject* Session = CreateSession(HelmviewFolder(), Error);
+    ASSERT_NE(Session, nullptr) << Error;
+    ASSERT_TRUE(Session->SetDownloadDefs(Temp.Path(), false));
+    ASSERT_TRUE(Session->Open(Server.Url("/downloads.html"))) << Session->LastError();
+    ASSERT_TRUE(Session->LinkClick(-1, "", false, "Slow", true, true, false));
+    ASSERT_TRUE(WaitUntil([&] { return Session->Response() == "Begin download"; }, 10000));
+    const uint32_t Pid = Session->ProcessId();
+    if (ClientWaits) {
+      ASSERT_TRUE(Session->CloseCEF());
+      EXPECT_TRUE(FileExists(Temp.File("slow.bin")));
+      EXPECT_TRUE(Session->TakeLostDownloads().empty());
+    }
+    delete Session;
+    ASSERT_TRUE(WaitUntil([&] { return !ProcessAlive(Pid); }, 30000));
+    ASSERT_TRUE(FileExists(Temp.File("slow.bin")));
+    EXPECT_EQ(fs::file_size(Temp.File("slow.bin")), 262144u);
+  }
 }
 
 TEST_F(FilesTest, SnapshotsInTheFourFormats) {

@@ -416,7 +416,7 @@ TEST_F(PagesTest, CommandTextsKeepEveryItemWhole) {
       {[&] { Session->Snapshot("", SNAPSHOT_PNG, true, false); }, "SNAPSHOT ,2,1,0"},
       {[&] { Session->SetDownloadDefs("/tmp/a b", true); }, "DOWNLOADDEFS \"/tmp/a b\",1"},
       {[&] { Session->SetDownloadDefs("", false); }, "DOWNLOADDEFS ,0"},
-      {[&] { Session->DownloadStatus(Status); }, "DOWNLOADSTATUS"},
+      {[&] { Session->DownloadStatus(Status); }, "DOWNLOADSTATUS 1"},
       {[&] { Session->GetFrameCount(Count); }, "FRAMECOUNT"},
       {[&] { Session->CEFLock(false); }, "WINDOWLOCK 0"},
       {[&] { Session->CEFLock(true); }, "WINDOWLOCK 1"},

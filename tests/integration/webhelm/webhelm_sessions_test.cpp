@@ -47,7 +47,26 @@ TEST_F(WebhelmSessions, JobEndWaitsForDownloadsThenClosesTheBrowser) {
   ASSERT_TRUE(Run.Start({"run", Task, "--var", "folder=" + Downloads}));
   ASSERT_EQ(Run.Wait(60000), 0) << Run.Output();
   EXPECT_EQ(fs::file_size(Downloads + "/slow.bin"), 262144u);
+  EXPECT_FALSE(Has(Run.Output(), "[error]")) << Run.Output();
   EXPECT_EQ(Run.Helmviews().size(), 1u);
+  EXPECT_TRUE(WaitForProcessesGone(Run.Helmviews(), 15000));
+}
+
+TEST_F(WebhelmSessions, StalledDownloadIsGivenUpAndNamedInTheLog) {
+  const std::string Task = Folder.File("stall.task");
+  const std::string Downloads = Folder.File("downloads");
+  WriteTask(Task, {{"A_CEF_PAGEINFO",
+                    {"address=" + Server->Url("/download/stall"), "autodownload=1",
+                     "downloadfolder={folder}", "keep=0"}}});
+  TKvhostRun Run;
+  ASSERT_TRUE(Run.Start({"run", Task, "--var", "folder=" + Downloads}));
+  // The server stays silent for 120 s: the run ends well before that.
+  ASSERT_NE(Run.Wait(60000), -1) << Run.Output();
+  EXPECT_TRUE(Has(Run.Output(), ErrorLine("The download of \"" + Downloads +
+                                          "/stalled.bin\" was given up and is not saved: no "
+                                          "data arrived for 30 s")))
+      << Run.Output();
+  EXPECT_FALSE(fs::exists(Downloads + "/stalled.bin"));
   EXPECT_TRUE(WaitForProcessesGone(Run.Helmviews(), 15000));
 }
 

@@ -212,6 +212,8 @@ TEST_F(HelmviewExchange, DownloadsFollowTheNamingRules) {
   ASSERT_TRUE(Client->WaitFor("Download Completed", 30000));
   EXPECT_EQ(fs::file_size(Folder / "slow.bin"), 262144u);
   EXPECT_EQ(Ask("DOWNLOADSTATUS"), "0");
+  // A report asked for when nothing was lost is the status alone.
+  EXPECT_EQ(Ask("DOWNLOADSTATUS 1"), "0");
 }
 
 TEST_F(HelmviewExchange, LogonWithStoredCredentials) {
