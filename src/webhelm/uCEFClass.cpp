@@ -193,8 +193,8 @@ void TCEFObject::LaunchHelmview() {
 
 bool TCEFObject::IsRunning() const {
   uint32_t ExitCode = 0;
-  return FProcessInfo.hProcess != 0 && GetExitCodeProcess(FProcessInfo.hProcess, ExitCode) &&
-         ExitCode == STILL_ACTIVE;
+  return !FUnresponsive && FProcessInfo.hProcess != 0 &&
+         GetExitCodeProcess(FProcessInfo.hProcess, ExitCode) && ExitCode == STILL_ACTIVE;
 }
 
 bool TCEFObject::WaitForProcess() {
@@ -377,8 +377,19 @@ bool TCEFObject::WaitForLoadAnswer(const std::string& Expected, int TimeoutSec) 
 
 void TCEFObject::AppendConsoleMessages() {
   std::string Remembered = FLastError;
-  if (SendCommand("CONSOLEMSG 1") && WaitForAnswer(2) && !FAnswerFailed)
-    FLastError = Remembered + "\r\n" + FResponse;
+  if (!SendCommand("CONSOLEMSG 1"))
+    return;
+  if (WaitForAnswer(2)) {
+    if (!FAnswerFailed)
+      FLastError = Remembered + "\r\n" + FResponse;
+    return;
+  }
+  // Helmview answers CONSOLEMSG itself, whatever the page does: if even that times out, it is
+  // frozen, and whatever it answers after waking would be taken for a later command's answer.
+  if (FLastError == TIMEOUT_OVER) {
+    FUnresponsive = true;
+    FLastError = Remembered;
+  }
 }
 
 bool TCEFObject::AnswerCommand(const std::string& Command) {

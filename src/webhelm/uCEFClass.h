@@ -108,7 +108,9 @@ public:
   // DOWNLOADSTATUS: Status is true while a download is in progress.
   bool DownloadStatus(bool& Status);
 
-  // The process was created and has not ended.
+  // The process was created, has not ended, and has not been found frozen: a session whose
+  // Helmview let a command and the console probe after it both time out is dead for good, so
+  // that nothing it writes later is read as the answer to another command.
   bool IsRunning() const;
   // Helmview has announced its window.
   bool IsInitialized() const { return FCEFWin != 0; }
@@ -149,6 +151,7 @@ private:
   std::string FExchangeFolder; // the private folder of the exchange files
   bool FInPerforming = false;
   bool FAnswerFailed = false; // the last answer file could not be read or deciphered
+  bool FUnresponsive = false; // Helmview let a command and the console probe time out
   std::string FStopReason;    // set by Stop
   TRunResult FRunResult = rrNotTried;
   int32_t FmSeconds = 0;

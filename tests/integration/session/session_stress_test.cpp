@@ -1,0 +1,249 @@
+// Faults injected into live sessions: Helmview killed or frozen in the middle of each kind of
+// command, its page's renderer killed, and pages that never finish, loop for ever or are huge.
+#include "CoreApi.h"
+#include "uExchange.h"
+#include "uSessionTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Parent process id from /proc/<Pid>/stat; 0 when unknown.
+uint32_t ParentOf(uint32_t Pid) {
+  const std::string Stat = ReadWholeFile("/proc/" + std::to_string(Pid) + "/stat");
+  const size_t Close = Stat.rfind(')');
+  if (Close == std::string::npos || Close + 4 >= Stat.size())
+    return 0;
+  return static_cast<uint32_t>(std::atol(Stat.c_str() + Close + 4));
+}
+
+// Every living process below Root: the engine's helpers and renderers of a Helmview.
+std::set<uint32_t> Descendants(uint32_t Root) {
+  std::set<uint32_t> Found{Root};
+  bool Grew = true;
+  while (Grew) {
+    Grew = false;
+    for (const auto& Entry : fs::directory_iterator("/proc")) {
+      const std::string Name = Entry.path().filename().string();
+      if (Name.find_first_not_of("0123456789") != std::string::npos)
+        continue;
+      const auto Pid = static_cast<uint32_t>(std::stoul(Name));
+      if (!Found.count(Pid) && Found.count(ParentOf(Pid)) && ProcessAlive(Pid)) {
+        Found.insert(Pid);
+        Grew = true;
+      }
+    }
+  }
+  Found.erase(Root);
+  return Found;
+}
+
+bool AllGone(const std::set<uint32_t>& Pids) {
+  for (uint32_t Pid : Pids)
+    if (ProcessAlive(Pid))
+      return false;
+  return true;
+}
+
+// The engine's render process of a Helmview; 0 when there is none.
+uint32_t RendererOf(uint32_t Helmview) {
+  for (uint32_t Pid : Descendants(Helmview)) {
+    const std::string CommandLine = ReadWholeFile("/proc/" + std::to_string(Pid) + "/cmdline");
+    if (CommandLine.find("--type=renderer") != std::string::npos)
+      return Pid;
+  }
+  return 0;
+}
+
+class StressTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    Server = new TFixtureServer;
+    ASSERT_TRUE(Server->Start()) << Server->LastError();
+  }
+  static void TearDownTestSuite() {
+    delete Server;
+    Server = nullptr;
+  }
+  static std::string Url(const std::string& Path) { return Server->Url(Path); }
+
+  // A session that can read the fixture pages.
+  static void ExpectFreshSessionWorks() {
+    TCEFObject Fresh(HelmviewFolder());
+    ASSERT_TRUE(Fresh.WaitForReady()) << Fresh.LastError();
+    ASSERT_TRUE(Fresh.Open(Url("/page/fresh"))) << Fresh.LastError();
+    std::string Text;
+    ASSERT_TRUE(Fresh.GetText(-1, Text)) << Fresh.LastError();
+    EXPECT_EQ(Text, "fresh\r\n");
+  }
+
+  static TFixtureServer* Server;
+};
+
+TFixtureServer* StressTest::Server = nullptr;
+
+TEST_F(StressTest, KilledDuringEachKindOfCommandFailsAtOnceAndLeavesNothing) {
+  TTempFolder Files;
+  const struct {
+    const char* Name;
+    // Brings the session to where the command is given; empty when nothing is needed.
+    std::function<void(TCEFObject&)> Prepare;
+    std::function<bool(TCEFObject&)> Command;
+  } Cases[] = {
+      {"data command", [](TCEFObject& S) { ASSERT_TRUE(S.Open(Url("/forms.html"))); },
+       [](TCEFObject& S) {
+         std::string Forms;
+         return S.GetForms(-1, Forms);
+       }},
+      {"load wait", nullptr, [](TCEFObject& S) { return S.Open(Url("/stalled-page?seconds=30")); }},
+      {"snapshot", [](TCEFObject& S) { ASSERT_TRUE(S.Open(Url("/forms.html"))); },
+       [&Files](TCEFObject& S) {
+         return S.Snapshot(Files.File("killed.png"), SNAPSHOT_PNG, true, true);
+       }},
+      {"running download",
+       [&Files](TCEFObject& S) {
+         ASSERT_TRUE(S.SetDownloadDefs(Files.Path(), true)) << S.LastError();
+         ASSERT_TRUE(S.Open(Url("/security/link?href=/download/slow%3Fseconds%3D30")))
+             << S.LastError();
+         ASSERT_TRUE(S.LinkClick(-1, "", false, "Get", true, true, false)) << S.LastError();
+         bool Running = false;
+         ASSERT_TRUE(WaitUntil([&] { return S.DownloadStatus(Running) && Running; }, 15000))
+             << S.LastError();
+       },
+       [](TCEFObject& S) {
+         bool Running = false;
+         return S.DownloadStatus(Running);
+       }},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    auto* Session = new TCEFObject(HelmviewFolder());
+    ASSERT_TRUE(Session->WaitForReady()) << Session->LastError();
+    if (Case.Prepare)
+      Case.Prepare(*Session);
+    const auto Pid = Session->ProcessId();
+    const std::set<uint32_t> Engine = Descendants(Pid);
+    EXPECT_FALSE(Engine.empty());
+    const std::string CmdFile = CommandFileName(TempFolder(), Session->CEFWin());
+    const std::string OutFile = AnswerFileName(TempFolder(), Session->CEFWin());
+    // Killed once the command has been sent and its wait has begun.
+    bool Killed = false;
+    Session->OnLock = [&](TCEFObject*) {
+      if (!Killed)
+        Killed = kill(static_cast<pid_t>(Pid), SIGKILL) == 0;
+    };
+    const bool Result = Case.Command(*Session);
+    Session->OnLock = nullptr;
+    ASSERT_TRUE(Killed);
+    EXPECT_FALSE(Result);
+    // Not "Timeout is over": the wait saw the end of Helmview instead of running out.
+    EXPECT_EQ(Session->LastError(), "CEF is not running");
+    EXPECT_TRUE(WaitUntil([&] { return AllGone(Engine); }, 15000)) << "engine processes were left";
+    delete Session;
+    EXPECT_FALSE(FileExists(CmdFile));
+    EXPECT_FALSE(FileExists(OutFile));
+    // The engine writes a download under another name until it is complete.
+    EXPECT_FALSE(FileExists(Files.File("slow.bin")));
+    ExpectFreshSessionWorks();
+  }
+}
+
+TEST_F(StressTest, FrozenDuringACommandTimesOutAndIsNeverAskedAgain) {
+  auto* Session = new TCEFObject(HelmviewFolder());
+  ASSERT_TRUE(Session->WaitForReady()) << Session->LastError();
+  ASSERT_TRUE(Session->Open(Url("/page/frozen"))) << Session->LastError();
+  const auto Pid = static_cast<pid_t>(Session->ProcessId());
+  bool Stopped = false;
+  Session->OnLock = [&](TCEFObject*) {
+    if (!Stopped)
+      Stopped = kill(Pid, SIGSTOP) == 0;
+  };
+  std::string Text;
+  const bool Result = Session->GetText(-1, Text);
+  Session->OnLock = nullptr;
+  ASSERT_TRUE(Stopped);
+  EXPECT_FALSE(Result);
+  EXPECT_EQ(Session->LastError(), "Timeout is over");
+  // Dead for the task: the next action gets a new session instead of this one.
+  EXPECT_FALSE(Session->IsRunning());
+
+  // Woken, Helmview answers the commands it missed; none of that is taken for an answer.
+  ASSERT_EQ(kill(Pid, SIGCONT), 0);
+  PauseWithMessages(1000);
+  int Count = -1;
+  EXPECT_FALSE(Session->GetFrameCount(Count));
+  EXPECT_EQ(Session->LastError(), "CEF is not running");
+  EXPECT_FALSE(Session->GetText(-1, Text));
+  EXPECT_EQ(Text, "");
+  // Destroyed without an EXIT reaching it, the woken Helmview ends by itself.
+  delete Session;
+  EXPECT_TRUE(WaitUntil([Pid] { return !ProcessAlive(static_cast<uint32_t>(Pid)); }, 15000));
+  ExpectFreshSessionWorks();
+}
+
+TEST_F(StressTest, KilledRendererFailsTheCommandAndTheNextOpenRecovers) {
+  TCEFObject Session(HelmviewFolder());
+  ASSERT_TRUE(Session.WaitForReady()) << Session.LastError();
+  ASSERT_TRUE(Session.Open(Url("/page/before"))) << Session.LastError();
+  const uint32_t Renderer = RendererOf(Session.ProcessId());
+  ASSERT_NE(Renderer, 0u);
+  ASSERT_EQ(kill(static_cast<pid_t>(Renderer), SIGKILL), 0);
+  ASSERT_TRUE(WaitUntil([&] { return !ProcessAlive(Renderer); }, 10000));
+  std::string Text;
+  EXPECT_FALSE(Session.GetText(-1, Text));
+  EXPECT_TRUE(Session.LastError().starts_with("Timeout is over")) << Session.LastError();
+  EXPECT_TRUE(Session.IsRunning());
+  ASSERT_TRUE(Session.Open(Url("/page/after"))) << Session.LastError();
+  ASSERT_TRUE(Session.GetText(-1, Text)) << Session.LastError();
+  EXPECT_EQ(Text, "after\r\n");
+}
+
+TEST_F(StressTest, HostilePagesEndWithinTheirLimitsAndHelmviewStaysResponsive) {
+  TCEFObject Session(HelmviewFolder());
+  ASSERT_TRUE(Session.WaitForReady()) << Session.LastError();
+  std::string Text;
+  int Count = -1;
+
+  // A script that never returns control: the page's own commands time out, Helmview answers.
+  ASSERT_TRUE(Session.Open(Url("/stress/loop"))) << Session.LastError();
+  PauseWithMessages(300); // the loop starts 100 ms after the load
+  EXPECT_FALSE(Session.GetText(-1, Text));
+  EXPECT_TRUE(Session.LastError().starts_with("Timeout is over")) << Session.LastError();
+  EXPECT_TRUE(Session.IsRunning());
+  ASSERT_TRUE(Session.Open(Url("/page/afterloop"))) << Session.LastError();
+  ASSERT_TRUE(Session.GetText(-1, Text)) << Session.LastError();
+  EXPECT_EQ(Text, "afterloop\r\n");
+
+  // 50 MB of text is read whole.
+  ASSERT_TRUE(Session.Open(Url("/stress/huge"))) << Session.LastError();
+  const bool Read = Session.GetText(-1, Text);
+  if (Read) {
+    EXPECT_GT(Text.size(), 50'000'000u);
+    EXPECT_TRUE(Text.ends_with("end of the huge page\r\n"));
+  } else {
+    ADD_FAILURE() << "the huge page's text: " << Session.LastError().substr(0, 300);
+  }
+  ASSERT_TRUE(Session.GetFrameCount(Count)) << Session.LastError();
+  EXPECT_EQ(Session.Response(), "0");
+}
+
+// The one case that waits out a limit of a minute: OPEN's, which is not a setting.
+TEST_F(StressTest, APageThatNeverLoadsTimesOutAndHelmviewStillAnswers) {
+  TCEFObject Session(HelmviewFolder());
+  ASSERT_TRUE(Session.WaitForReady()) << Session.LastError();
+  EXPECT_FALSE(Session.Open(Url("/stalled-page?seconds=600")));
+  EXPECT_EQ(Session.LastError(), "Timeout is over");
+  int Count = -1;
+  ASSERT_TRUE(Session.GetFrameCount(Count)) << Session.LastError();
+  EXPECT_EQ(Session.Response(), "0");
+  ASSERT_TRUE(Session.Open(Url("/page/next"))) << Session.LastError();
+}
+
+} // namespace
