@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -232,6 +236,61 @@ TEST_F(StressTest, HostilePagesEndWithinTheirLimitsAndHelmviewStaysResponsive) {
   }
   ASSERT_TRUE(Session.GetFrameCount(Count)) << Session.LastError();
   EXPECT_EQ(Session.Response(), "0");
+}
+
+// A small file system of the test's own that fills up at once; mounting needs root (as in CI).
+class TFullDisk {
+public:
+  explicit TFullDisk(const std::string& Folder) : FFolder(Folder) {
+    if (geteuid() != 0)
+      FReason = "mounting a small file system needs root";
+    else if (mount("tmpfs", Folder.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+      FReason = std::string("mounting a small file system failed: ") + std::strerror(errno);
+  }
+  ~TFullDisk() {
+    if (FReason.empty())
+      umount2(FFolder.c_str(), MNT_DETACH);
+  }
+  // Empty when mounted.
+  const std::string& Reason() const { return FReason; }
+
+private:
+  std::string FFolder;
+  std::string FReason;
+};
+
+TEST_F(StressTest, AFullDiskFailsSnapshotsAndDownloadsWithoutAPartialFile) {
+  TTempFolder Files;
+  TFullDisk Disk(Files.Path());
+  if (!Disk.Reason().empty())
+    GTEST_SKIP() << Disk.Reason();
+  TCEFObject Session(HelmviewFolder());
+  ASSERT_TRUE(Session.WaitForReady()) << Session.LastError();
+  ASSERT_TRUE(Session.Open(Url("/forms.html"))) << Session.LastError();
+  const struct {
+    const char* Name;
+    int Format;
+  } Formats[] = {{"shot.bmp", SNAPSHOT_BMP},
+                 {"shot.jpg", SNAPSHOT_JPEG},
+                 {"shot.png", SNAPSHOT_PNG},
+                 {"shot.gif", SNAPSHOT_GIF}};
+  for (const auto& Case : Formats) {
+    SCOPED_TRACE(Case.Name);
+    const std::string File = Files.File(Case.Name);
+    EXPECT_FALSE(Session.Snapshot(File, Case.Format, false, true));
+    EXPECT_EQ(Session.LastError(), "ERROR:  Can not save the file \"" + File + "\"");
+    EXPECT_FALSE(FileExists(File));
+  }
+  // 256 KiB into 64 KiB.
+  ASSERT_TRUE(Session.SetDownloadDefs(Files.Path(), true)) << Session.LastError();
+  ASSERT_TRUE(Session.Open(Url("/security/link?href=/download/slow%3Fseconds%3D1")))
+      << Session.LastError();
+  ASSERT_TRUE(Session.LinkClick(-1, "", false, "Get", true, true, false)) << Session.LastError();
+  EXPECT_TRUE(WaitUntil([&] { return Session.Response() == "Download Cancelled"; }, 20000))
+      << Session.Response();
+  EXPECT_FALSE(FileExists(Files.File("slow.bin")));
+  int Count = -1;
+  EXPECT_TRUE(Session.GetFrameCount(Count)) << Session.LastError();
 }
 
 // The one case that waits out a limit of a minute: OPEN's, which is not a setting.
