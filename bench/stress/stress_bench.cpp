@@ -333,11 +333,14 @@ void LongHost(const TFixtureServer& Server, const std::string& Scratch, int Step
   if (!Run.Start({"run", Task}))
     return;
   // Sampled when a step begins: the previous step's session has then been closed.
-  const int Checkpoints[] = {10, Steps / 4, Steps / 2, 3 * Steps / 4, Steps};
+  std::vector<int> Checkpoints;
+  for (int Step : {10, Steps / 4, Steps / 2, 3 * Steps / 4, Steps})
+    if (Step >= 1 && Step <= Steps && (Checkpoints.empty() || Step > Checkpoints.back()))
+      Checkpoints.push_back(Step);
   size_t Next = 0;
   int Code;
   while ((Code = Run.Poll()) < 0) {
-    if (Next < std::size(Checkpoints)) {
+    if (Next < Checkpoints.size()) {
       const std::string Mark =
           "Step " + std::to_string(Checkpoints[Next]) + "/" + std::to_string(Steps) + ":";
       if (Run.Output().find(Mark) != std::string::npos) {
