@@ -19,6 +19,9 @@ namespace {
 // Start-up limits of Helmview, in milliseconds.
 constexpr int64_t PROCESS_TIMEOUT_MS = 15000;
 constexpr int64_t WINDOW_TIMEOUT_MS = 15000;
+// The first page's ready answer: on a busy machine (several Helmviews starting at once) it can
+// take longer than a command's answer. A Helmview that ends meanwhile still fails at once.
+constexpr int FIRST_PAGE_TIMEOUT_SEC = 15;
 // A wait blocks on the queue until a message arrives, its time is up, or this interval has
 // passed: only whether Helmview still runs cannot wake it. Each wake-up costs processor time,
 // so the interval is as long as a prompt "CEF is not running" allows.
@@ -237,7 +240,8 @@ bool TCEFObject::WaitForWindow() {
 }
 
 bool TCEFObject::WaitForReady() {
-  return WaitForProcess() && WaitForWindow() && WaitForReadyAnswer(CEF_READY, 2);
+  return WaitForProcess() && WaitForWindow() &&
+         WaitForReadyAnswer(CEF_READY, FIRST_PAGE_TIMEOUT_SEC);
 }
 
 bool TCEFObject::CheckUsable() {

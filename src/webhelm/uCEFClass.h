@@ -61,8 +61,8 @@ public:
   TCEFObject(const TCEFObject&) = delete;
   TCEFObject& operator=(const TCEFObject&) = delete;
 
-  // Waits up to 15 s for the process, up to 15 s for Helmview's window, then for the ready
-  // answer of its first page (2 s per answer). True when the session is usable.
+  // Waits up to 15 s for the process, up to 15 s for Helmview's window, then up to 15 s for the
+  // ready answer of its first page. True when the session is usable.
   bool WaitForReady();
 
   // OPEN; waits up to 60 s for the ready answer (restarted by every other answer). An empty

@@ -13,6 +13,7 @@
 #include <functional>
 #include <set>
 #include <sys/mount.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -193,6 +194,30 @@ TEST_F(StressTest, FrozenDuringACommandTimesOutAndIsNeverAskedAgain) {
   delete Session;
   EXPECT_TRUE(WaitUntil([Pid] { return !ProcessAlive(static_cast<uint32_t>(Pid)); }, 15000));
   ExpectFreshSessionWorks();
+}
+
+// Eight Helmviews starting at once on a small machine take seconds for their first page.
+TEST_F(StressTest, AFirstPageSlowerThanACommandsLimitStillMakesTheSessionReady) {
+  TCEFObject Session(HelmviewFolder());
+  std::thread Waker;
+  Session.OnLock = [&](TCEFObject* Sender) {
+    if (Waker.joinable() || Sender->Response() == CEF_READY)
+      return;
+    const auto Pid = static_cast<pid_t>(Sender->ProcessId());
+    if (kill(Pid, SIGSTOP) == 0)
+      Waker = std::thread([Pid] {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        kill(Pid, SIGCONT);
+      });
+  };
+  const bool Ready = Session.WaitForReady();
+  Session.OnLock = nullptr;
+  if (Waker.joinable())
+    Waker.join();
+  else
+    GTEST_SKIP() << "the first page was ready before the wait began";
+  ASSERT_TRUE(Ready) << Session.LastError();
+  ASSERT_TRUE(Session.Open(Url("/page/late"))) << Session.LastError();
 }
 
 TEST_F(StressTest, KilledRendererFailsTheCommandAndTheNextOpenRecovers) {
