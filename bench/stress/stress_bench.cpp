@@ -366,6 +366,8 @@ void LongHost(const TFixtureServer& Server, const std::string& Scratch, int Step
 } // namespace
 
 int main(int argc, char** argv) {
+  // Figures show as they come, also when the output goes to a file.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const int Commands = argc > 1 ? std::atoi(argv[1]) : 10000;
   const int Steps = argc > 2 ? std::atoi(argv[2]) : 500;
   std::string Pattern = (fs::temp_directory_path() / "kv-stress-XXXXXX").string();
