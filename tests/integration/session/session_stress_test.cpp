@@ -258,6 +258,25 @@ TEST_F(StressTest, AScriptThatLoopsForEverTimesOutItsCommandsAndHelmviewAnswers)
   EXPECT_TRUE(Session.HideBrowser(true));
 }
 
+TEST_F(StressTest, APageThatLeavesDuringGetFormsGivesNoStaleAnswer) {
+  TCEFObject Session(HelmviewFolder());
+  ASSERT_TRUE(Session.WaitForReady()) << Session.LastError();
+  ASSERT_TRUE(Session.Open(Url("/stress/leaving"))) << Session.LastError();
+  std::string Forms;
+  // Read before or after the page left, or given up: never an answer of something else.
+  if (Session.GetForms(-1, Forms))
+    EXPECT_TRUE(Forms.empty() || Forms.starts_with("0|f0|0|a|INPUT|text|0"))
+        << Forms.substr(0, 200);
+  else
+    EXPECT_TRUE(Session.LastError().starts_with("Timeout is over")) << Session.LastError();
+  ASSERT_TRUE(Session.Open(Url("/page/stay"))) << Session.LastError();
+  std::string Text;
+  ASSERT_TRUE(Session.GetText(-1, Text)) << Session.LastError();
+  EXPECT_TRUE(Text.ends_with("stay\r\n")) << Text;
+  ASSERT_TRUE(Session.GetForms(-1, Forms)) << Session.LastError();
+  EXPECT_EQ(Forms, "");
+}
+
 // The one case that may wait out OPEN's limit of a minute, which is no setting: a page of
 // 50 MB of text is read whole when it loads in time, and when it does not, Helmview still
 // answers and leaves it for the next page.
