@@ -1,5 +1,7 @@
 #include "uScreenCapture.h"
 
+#include <QFile>
+#include <QImageWriter>
 #include <QPixmap>
 #include <QWidget>
 #include <cerrno>
@@ -161,6 +163,24 @@ bool SaveGif(const QImage& Image, const std::string& FileName, std::string& Erro
   return Written;
 }
 
+// Qt's writers do not report a write that failed on a full disk: the file's own errors do.
+bool SaveWithQt(const QImage& Image, const std::string& FileName, const char* Format,
+                std::string& Error) {
+  QFile File(QString::fromStdString(FileName));
+  if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    Error = File.errorString().toStdString();
+    return false;
+  }
+  QImageWriter Writer(&File, Format);
+  const bool Written = Writer.write(Image) && File.flush();
+  File.close();
+  if (Written && File.error() == QFileDevice::NoError)
+    return true;
+  Error = Writer.error() != QImageWriter::UnknownError ? Writer.errorString().toStdString()
+                                                       : File.errorString().toStdString();
+  return false;
+}
+
 } // namespace
 
 bool CaptureWindow(QWidget* Window, QImage& Bitmap) {
@@ -173,20 +193,22 @@ bool CaptureWindow(QWidget* Window, QImage& Bitmap) {
 bool SaveSnapshot(const QImage& Bitmap, const std::string& FileName, TSnapshotFormat Format,
                   std::string& Error) {
   const QImage Image = Bitmap.convertToFormat(QImage::Format_RGB888);
+  bool Saved;
   switch (Format) {
   case sfJpeg:
-    return SaveJpeg(Image, FileName, Error);
+    Saved = SaveJpeg(Image, FileName, Error);
+    break;
   case sfGif:
     return SaveGif(Image, FileName, Error);
   case sfPng:
-    if (Image.save(QString::fromStdString(FileName), "PNG"))
-      return true;
+    Saved = SaveWithQt(Image, FileName, "PNG", Error);
     break;
   default:
-    if (Image.save(QString::fromStdString(FileName), "BMP"))
-      return true;
+    Saved = SaveWithQt(Image, FileName, "BMP", Error);
     break;
   }
-  Error = "The image cannot be written";
-  return false;
+  // Never a truncated picture under the name asked for.
+  if (!Saved)
+    RemovePartialFile(FileName);
+  return Saved;
 }

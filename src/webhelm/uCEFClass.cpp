@@ -20,6 +20,9 @@ namespace {
 // Start-up limits of Helmview, in milliseconds.
 constexpr int64_t PROCESS_TIMEOUT_MS = 15000;
 constexpr int64_t WINDOW_TIMEOUT_MS = 15000;
+// The first page's ready answer: on a busy machine (several Helmviews starting at once) it can
+// take longer than a command's answer. A Helmview that ends meanwhile still fails at once.
+constexpr int FIRST_PAGE_TIMEOUT_SEC = 15;
 // A wait blocks on the queue until a message arrives, its time is up, or this interval has
 // passed: only whether Helmview still runs cannot wake it. Each wake-up costs processor time,
 // so the interval is as long as a prompt "CEF is not running" allows.
@@ -198,8 +201,8 @@ void TCEFObject::LaunchHelmview() {
 
 bool TCEFObject::IsRunning() const {
   uint32_t ExitCode = 0;
-  return FProcessInfo.hProcess != 0 && GetExitCodeProcess(FProcessInfo.hProcess, ExitCode) &&
-         ExitCode == STILL_ACTIVE;
+  return !FUnresponsive && FProcessInfo.hProcess != 0 &&
+         GetExitCodeProcess(FProcessInfo.hProcess, ExitCode) && ExitCode == STILL_ACTIVE;
 }
 
 bool TCEFObject::WaitForProcess() {
@@ -242,7 +245,8 @@ bool TCEFObject::WaitForWindow() {
 }
 
 bool TCEFObject::WaitForReady() {
-  return WaitForProcess() && WaitForWindow() && WaitForReadyAnswer(CEF_READY, 2);
+  return WaitForProcess() && WaitForWindow() &&
+         WaitForReadyAnswer(CEF_READY, FIRST_PAGE_TIMEOUT_SEC);
 }
 
 bool TCEFObject::CheckUsable() {
@@ -382,8 +386,19 @@ bool TCEFObject::WaitForLoadAnswer(const std::string& Expected, int TimeoutSec) 
 
 void TCEFObject::AppendConsoleMessages() {
   std::string Remembered = FLastError;
-  if (SendCommand("CONSOLEMSG 1") && WaitForAnswer(2) && !FAnswerFailed)
-    FLastError = Remembered + "\r\n" + FResponse;
+  if (!SendCommand("CONSOLEMSG 1"))
+    return;
+  if (WaitForAnswer(2)) {
+    if (!FAnswerFailed)
+      FLastError = Remembered + "\r\n" + FResponse;
+    return;
+  }
+  // Helmview answers CONSOLEMSG itself, whatever the page does: if even that times out, it is
+  // frozen, and whatever it answers after waking would be taken for a later command's answer.
+  if (FLastError == TIMEOUT_OVER) {
+    FUnresponsive = true;
+    FLastError = Remembered;
+  }
 }
 
 bool TCEFObject::AnswerCommand(const std::string& Command) {

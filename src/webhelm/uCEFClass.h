@@ -63,8 +63,8 @@ public:
   TCEFObject(const TCEFObject&) = delete;
   TCEFObject& operator=(const TCEFObject&) = delete;
 
-  // Waits up to 15 s for the process, up to 15 s for Helmview's window, then for the ready
-  // answer of its first page (2 s per answer). True when the session is usable.
+  // Waits up to 15 s for the process, up to 15 s for Helmview's window, then up to 15 s for the
+  // ready answer of its first page. True when the session is usable.
   bool WaitForReady();
 
   // OPEN; waits up to 60 s for the ready answer (restarted by every other answer). An empty
@@ -115,7 +115,9 @@ public:
   // One sentence per download that Helmview gave up or that failed, naming its file; emptied.
   std::vector<std::string> TakeLostDownloads();
 
-  // The process was created and has not ended.
+  // The process was created, has not ended, and has not been found frozen: a session whose
+  // Helmview let a command and the console probe after it both time out is dead for good, so
+  // that nothing it writes later is read as the answer to another command.
   bool IsRunning() const;
   // Helmview has announced its window.
   bool IsInitialized() const { return FCEFWin != 0; }
@@ -156,6 +158,7 @@ private:
   std::string FExchangeFolder; // the private folder of the exchange files
   bool FInPerforming = false;
   bool FAnswerFailed = false; // the last answer file could not be read or deciphered
+  bool FUnresponsive = false; // Helmview let a command and the console probe time out
   std::string FStopReason;    // set by Stop
   bool FExitSent = false;
   std::vector<std::string> FLostDownloads;

@@ -1,6 +1,6 @@
 // Browser tasks run through kvhost where things go wrong: kvhost stopped while a step waits for
-// a person, a Helmview killed in the middle of a task, a host that keeps no task values, and a
-// stored assignment count far beyond the assignments.
+// a person, a Helmview killed in the middle of a step (waiting for a person or for a page), a host
+// that keeps no task values, and a stored assignment count far beyond the assignments.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -73,27 +73,51 @@ TEST_F(WebhelmFaults, AStopRequestEndsAWaitingStepAndTheJob) {
 }
 
 TEST_F(WebhelmFaults, AfterHelmviewIsKilledTheNextStepStartsAFreshOne) {
-  const std::string Task = Folder.File("killed.task");
-  WriteTask(Task, {{"A_CEF_WAITFORDONE", {"address=" + Server->Url("/page/first")}},
-                   {"A_CEF_PAGEINFO",
-                    {"address=" + Server->Url("/page/second"), "gettext=1", "textvar=After"}}});
-  TKvhostRun Run;
-  ASSERT_TRUE(Run.Start({"run", Task, "--continue"}));
-  ASSERT_TRUE(Run.WaitForOutput("Step 1/2: CEF Wait for Done", 60000)) << Run.Output();
-  ASSERT_TRUE(WaitForHelmview(Run, 30000)) << Run.Output();
-  const pid_t First = Run.Helmviews().front();
-  ASSERT_EQ(kill(First, SIGKILL), 0);
-  EXPECT_EQ(Run.Wait(60000), 1) << Run.Output();
-  const std::string Output = Run.Output();
-  EXPECT_TRUE(Has(Output, "Step 1/2: FAILED")) << Output;
-  EXPECT_TRUE(Has(Output, "CEF is not running")) << Output;
-  EXPECT_TRUE(Has(Output, "Step 2/2: OK")) << Output;
-  EXPECT_TRUE(Has(PrintedVariables(Output)["After"], "second")) << Output;
-  ASSERT_EQ(Run.Helmviews().size(), 2u) << Output;
-  EXPECT_TRUE(WaitForProcessesGone(Run.Helmviews(), 15000));
-  EXPECT_TRUE(WaitForProcessesGone(Run.TaggedProcesses(), 15000)) << "engine processes were left";
-  for (pid_t Pid : Run.Helmviews())
-    EXPECT_TRUE(ExchangeFilesOf(Pid).empty()) << Pid;
+  const struct {
+    const char* Kind;
+    TTaskStep Step;
+    // The fixture route whose request shows that the step is where Helmview is killed; empty:
+    // the step's own line in the output.
+    const char* Seen;
+  } Cases[] = {
+      {"wait for done", {"A_CEF_WAITFORDONE", {"address=" + Server->Url("/page/first")}}, ""},
+      {"load wait",
+       {"A_CEF_PAGEINFO", {"address=" + Server->Url("/stress/stalled")}},
+       "/stress/stalled"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Kind);
+    const std::string Task = Folder.File("killed.task");
+    WriteTask(Task, {Case.Step,
+                     {"A_CEF_PAGEINFO",
+                      {"address=" + Server->Url("/page/second"), "gettext=1", "textvar=After"}}});
+    Server->Get("/stress/seen");
+    TKvhostRun Run;
+    ASSERT_TRUE(Run.Start({"run", Task, "--continue"}));
+    ASSERT_TRUE(Run.WaitForOutput("Step 1/2: CEF", 60000)) << Run.Output();
+    ASSERT_TRUE(WaitForHelmview(Run, 30000)) << Run.Output();
+    if (*Case.Seen) {
+      std::string Seen;
+      for (int Waited = 0; Waited < 30000 && !Has(Seen, Case.Seen); Waited += 50) {
+        Seen += Server->Get("/stress/seen");
+        usleep(50000);
+      }
+      ASSERT_TRUE(Has(Seen, Case.Seen)) << Run.Output();
+    }
+    const pid_t First = Run.Helmviews().front();
+    ASSERT_EQ(kill(First, SIGKILL), 0);
+    EXPECT_EQ(Run.Wait(60000), 1) << Run.Output();
+    const std::string Output = Run.Output();
+    EXPECT_TRUE(Has(Output, "Step 1/2: FAILED")) << Output;
+    EXPECT_TRUE(Has(Output, "CEF is not running")) << Output;
+    EXPECT_TRUE(Has(Output, "Step 2/2: OK")) << Output;
+    EXPECT_TRUE(Has(PrintedVariables(Output)["After"], "second")) << Output;
+    ASSERT_EQ(Run.Helmviews().size(), 2u) << Output;
+    EXPECT_TRUE(WaitForProcessesGone(Run.Helmviews(), 15000));
+    EXPECT_TRUE(WaitForProcessesGone(Run.TaggedProcesses(), 15000)) << "engine processes were left";
+    for (pid_t Pid : Run.Helmviews())
+      EXPECT_TRUE(ExchangeFilesOf(Pid).empty()) << Pid;
+  }
 }
 
 TEST_F(WebhelmFaults, AHostWithoutTaskValuesLeavesNoHelmviewBehind) {

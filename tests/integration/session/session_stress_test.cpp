@@ -1,0 +1,353 @@
+// Faults injected into live sessions: Helmview killed or frozen in the middle of each kind of
+// command, its page's renderer killed, and pages that never finish, loop for ever or are huge.
+#include "CoreApi.h"
+#include "uExchange.h"
+#include "uSessionTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <sys/mount.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Parent process id from /proc/<Pid>/stat; 0 when unknown.
+uint32_t ParentOf(uint32_t Pid) {
+  const std::string Stat = ReadWholeFile("/proc/" + std::to_string(Pid) + "/stat");
+  const size_t Close = Stat.rfind(')');
+  if (Close == std::string::npos || Close + 4 >= Stat.size())
+    return 0;
+  return static_cast<uint32_t>(std::atol(Stat.c_str() + Close + 4));
+}
+
+// Every living process below Root: the engine's helpers and renderers of a Helmview.
+std::set<uint32_t> Descendants(uint32_t Root) {
+  std::set<uint32_t> Found{Root};
+  bool Grew = true;
+  while (Grew) {
+    Grew = false;
+    for (const auto& Entry : fs::directory_iterator("/proc")) {
+      const std::string Name = Entry.path().filename().string();
+      if (Name.find_first_not_of("0123456789") != std::string::npos)
+        continue;
+      const auto Pid = static_cast<uint32_t>(std::stoul(Name));
+      if (!Found.count(Pid) && Found.count(ParentOf(Pid)) && ProcessAlive(Pid)) {
+        Found.insert(Pid);
+        Grew = true;
+      }
+    }
+  }
+  Found.erase(Root);
+  return Found;
+}
+
+bool AllGone(const std::set<uint32_t>& Pids) {
+  for (uint32_t Pid : Pids)
+    if (ProcessAlive(Pid))
+      return false;
+  return true;
+}
+
+// The engine's render processes of a Helmview: forked by its zygote, whose command line they
+// keep.
+std::vector<uint32_t> RenderersOf(uint32_t Helmview) {
+  std::vector<uint32_t> Found;
+  for (uint32_t Pid : Descendants(Helmview)) {
+    const uint32_t Parent = ParentOf(Pid);
+    const std::string ParentLine = ReadWholeFile("/proc/" + std::to_string(Parent) + "/cmdline");
+    if (Parent != Helmview && ParentLine.find("--type=zygote") != std::string::npos)
+      Found.push_back(Pid);
+  }
+  return Found;
+}
+
+class StressTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    Server = new TFixtureServer;
+    ASSERT_TRUE(Server->Start()) << Server->LastError();
+  }
+  static void TearDownTestSuite() {
+    delete Server;
+    Server = nullptr;
+  }
+  static std::string Url(const std::string& Path) { return Server->Url(Path); }
+
+  // A session that can read the fixture pages.
+  static void ExpectFreshSessionWorks() {
+    TCEFObject Fresh(HelmviewFolder());
+    ASSERT_TRUE(Fresh.WaitForReady()) << Fresh.LastError();
+    ASSERT_TRUE(Fresh.Open(Url("/page/fresh"))) << Fresh.LastError();
+    std::string Text;
+    ASSERT_TRUE(Fresh.GetText(-1, Text)) << Fresh.LastError();
+    EXPECT_TRUE(Text.ends_with("fresh\r\n")) << Text;
+  }
+
+  static TFixtureServer* Server;
+};
+
+TFixtureServer* StressTest::Server = nullptr;
+
+TEST_F(StressTest, KilledDuringEachKindOfCommandFailsAtOnceAndLeavesNothing) {
+  TTempFolder Files;
+  const struct {
+    const char* Name;
+    // Brings the session to where the command is given; empty when nothing is needed.
+    std::function<void(TCEFObject&)> Prepare;
+    std::function<bool(TCEFObject&)> Command;
+  } Cases[] = {
+      {"data command", [](TCEFObject& S) { ASSERT_TRUE(S.Open(Url("/forms.html"))); },
+       [](TCEFObject& S) {
+         std::string Forms;
+         return S.GetForms(-1, Forms);
+       }},
+      {"load wait", nullptr, [](TCEFObject& S) { return S.Open(Url("/stalled-page?seconds=30")); }},
+      {"snapshot", [](TCEFObject& S) { ASSERT_TRUE(S.Open(Url("/forms.html"))); },
+       [&Files](TCEFObject& S) {
+         return S.Snapshot(Files.File("killed.png"), SNAPSHOT_PNG, true, true);
+       }},
+      {"running download",
+       [&Files](TCEFObject& S) {
+         ASSERT_TRUE(S.SetDownloadDefs(Files.Path(), true)) << S.LastError();
+         ASSERT_TRUE(S.Open(Url("/security/link?href=/download/slow%3Fseconds%3D30")))
+             << S.LastError();
+         ASSERT_TRUE(S.LinkClick(-1, "", false, "Get", true, true, false)) << S.LastError();
+         bool Running = false;
+         ASSERT_TRUE(WaitUntil([&] { return S.DownloadStatus(Running) && Running; }, 15000))
+             << S.LastError();
+       },
+       [](TCEFObject& S) {
+         bool Running = false;
+         return S.DownloadStatus(Running);
+       }},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    auto* Session = new TCEFObject(HelmviewFolder());
+    ASSERT_TRUE(Session->WaitForReady()) << Session->LastError();
+    if (Case.Prepare)
+      Case.Prepare(*Session);
+    const auto Pid = Session->ProcessId();
+    const std::set<uint32_t> Engine = Descendants(Pid);
+    EXPECT_FALSE(Engine.empty());
+    const std::string CmdFile = CommandFileName(TempFolder(), Session->CEFWin());
+    const std::string OutFile = AnswerFileName(TempFolder(), Session->CEFWin());
+    // Killed once the command has been sent and its wait has begun.
+    bool Killed = false;
+    Session->OnLock = [&](TCEFObject*) {
+      if (!Killed)
+        Killed = kill(static_cast<pid_t>(Pid), SIGKILL) == 0;
+    };
+    const bool Result = Case.Command(*Session);
+    Session->OnLock = nullptr;
+    ASSERT_TRUE(Killed);
+    EXPECT_FALSE(Result);
+    // Not "Timeout is over": the wait saw the end of Helmview instead of running out.
+    EXPECT_EQ(Session->LastError(), "CEF is not running");
+    EXPECT_TRUE(WaitUntil([&] { return AllGone(Engine); }, 15000)) << "engine processes were left";
+    delete Session;
+    EXPECT_FALSE(FileExists(CmdFile));
+    EXPECT_FALSE(FileExists(OutFile));
+    // The engine writes a download under another name until it is complete.
+    EXPECT_FALSE(FileExists(Files.File("slow.bin")));
+    ExpectFreshSessionWorks();
+  }
+}
+
+TEST_F(StressTest, FrozenDuringACommandTimesOutAndIsNeverAskedAgain) {
+  auto* Session = new TCEFObject(HelmviewFolder());
+  ASSERT_TRUE(Session->WaitForReady()) << Session->LastError();
+  ASSERT_TRUE(Session->Open(Url("/page/frozen"))) << Session->LastError();
+  const auto Pid = static_cast<pid_t>(Session->ProcessId());
+  bool Stopped = false;
+  Session->OnLock = [&](TCEFObject*) {
+    if (!Stopped)
+      Stopped = kill(Pid, SIGSTOP) == 0;
+  };
+  std::string Text;
+  const bool Result = Session->GetText(-1, Text);
+  Session->OnLock = nullptr;
+  ASSERT_TRUE(Stopped);
+  EXPECT_FALSE(Result);
+  EXPECT_EQ(Session->LastError(), "Timeout is over");
+  // Dead for the task: the next action gets a new session instead of this one.
+  EXPECT_FALSE(Session->IsRunning());
+
+  // Woken, Helmview answers the commands it missed; none of that is taken for an answer.
+  ASSERT_EQ(kill(Pid, SIGCONT), 0);
+  PauseWithMessages(1000);
+  int Count = -1;
+  EXPECT_FALSE(Session->GetFrameCount(Count));
+  EXPECT_EQ(Session->LastError(), "CEF is not running");
+  EXPECT_FALSE(Session->GetText(-1, Text));
+  EXPECT_EQ(Text, "");
+  // Destroyed without an EXIT reaching it, the woken Helmview ends by itself.
+  delete Session;
+  EXPECT_TRUE(WaitUntil([Pid] { return !ProcessAlive(static_cast<uint32_t>(Pid)); }, 15000));
+  ExpectFreshSessionWorks();
+}
+
+// Eight Helmviews starting at once on a small machine take seconds for their first page.
+TEST_F(StressTest, AFirstPageSlowerThanACommandsLimitStillMakesTheSessionReady) {
+  TCEFObject Session(HelmviewFolder());
+  std::thread Waker;
+  Session.OnLock = [&](TCEFObject* Sender) {
+    if (Waker.joinable() || Sender->Response() == CEF_READY)
+      return;
+    const auto Pid = static_cast<pid_t>(Sender->ProcessId());
+    if (kill(Pid, SIGSTOP) == 0)
+      Waker = std::thread([Pid] {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        kill(Pid, SIGCONT);
+      });
+  };
+  const bool Ready = Session.WaitForReady();
+  Session.OnLock = nullptr;
+  if (Waker.joinable())
+    Waker.join();
+  else
+    GTEST_SKIP() << "the first page was ready before the wait began";
+  ASSERT_TRUE(Ready) << Session.LastError();
+  ASSERT_TRUE(Session.Open(Url("/page/late"))) << Session.LastError();
+}
+
+TEST_F(StressTest, KilledRendererFailsTheCommandAndTheNextOpenRecovers) {
+  TCEFObject Session(HelmviewFolder());
+  ASSERT_TRUE(Session.WaitForReady()) << Session.LastError();
+  ASSERT_TRUE(Session.Open(Url("/page/before"))) << Session.LastError();
+  const std::vector<uint32_t> Renderers = RenderersOf(Session.ProcessId());
+  ASSERT_FALSE(Renderers.empty());
+  for (uint32_t Pid : Renderers)
+    ASSERT_EQ(kill(static_cast<pid_t>(Pid), SIGKILL), 0);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        for (uint32_t Pid : Renderers)
+          if (ProcessAlive(Pid))
+            return false;
+        return true;
+      },
+      10000));
+  std::string Text;
+  EXPECT_FALSE(Session.GetText(-1, Text));
+  EXPECT_TRUE(Session.LastError().starts_with("Timeout is over")) << Session.LastError();
+  EXPECT_TRUE(Session.IsRunning());
+  ASSERT_TRUE(Session.Open(Url("/page/after"))) << Session.LastError();
+  ASSERT_TRUE(Session.GetText(-1, Text)) << Session.LastError();
+  EXPECT_TRUE(Text.ends_with("after\r\n")) << Text;
+}
+
+TEST_F(StressTest, AScriptThatLoopsForEverTimesOutItsCommandsAndHelmviewAnswers) {
+  TCEFObject Session(HelmviewFolder());
+  ASSERT_TRUE(Session.WaitForReady()) << Session.LastError();
+  ASSERT_TRUE(Session.Open(Url("/stress/loop"))) << Session.LastError();
+  PauseWithMessages(300); // the loop starts 100 ms after the load
+  std::string Text;
+  EXPECT_FALSE(Session.GetText(-1, Text));
+  EXPECT_TRUE(Session.LastError().starts_with("Timeout is over")) << Session.LastError();
+  // The console probe after the time-out was answered: Helmview itself is alive.
+  EXPECT_TRUE(Session.IsRunning());
+  EXPECT_TRUE(Session.HideBrowser(true));
+}
+
+TEST_F(StressTest, APageThatLeavesDuringGetFormsGivesNoStaleAnswer) {
+  TCEFObject Session(HelmviewFolder());
+  ASSERT_TRUE(Session.WaitForReady()) << Session.LastError();
+  ASSERT_TRUE(Session.Open(Url("/stress/leaving"))) << Session.LastError();
+  std::string Forms;
+  // Read before or after the page left, or given up: never an answer of something else.
+  if (Session.GetForms(-1, Forms))
+    EXPECT_TRUE(Forms.empty() || Forms.starts_with("0|f0|0|a|INPUT|text|0"))
+        << Forms.substr(0, 200);
+  else
+    EXPECT_TRUE(Session.LastError().starts_with("Timeout is over")) << Session.LastError();
+  ASSERT_TRUE(Session.Open(Url("/page/stay"))) << Session.LastError();
+  std::string Text;
+  ASSERT_TRUE(Session.GetText(-1, Text)) << Session.LastError();
+  EXPECT_TRUE(Text.ends_with("stay\r\n")) << Text;
+  ASSERT_TRUE(Session.GetForms(-1, Forms)) << Session.LastError();
+  EXPECT_EQ(Forms, "");
+}
+
+// The one case that may wait out OPEN's limit of a minute, which is no setting: a page of
+// 50 MB of text is read whole when it loads in time, and when it does not, Helmview still
+// answers and leaves it for the next page.
+TEST_F(StressTest, FiftyMegabytesOfTextEndWithinTheLimitAndHelmviewAnswers) {
+  TCEFObject Session(HelmviewFolder());
+  ASSERT_TRUE(Session.WaitForReady()) << Session.LastError();
+  if (Session.Open(Url("/stress/huge"))) {
+    std::string Text;
+    ASSERT_TRUE(Session.GetText(-1, Text)) << Session.LastError().substr(0, 300);
+    EXPECT_GT(Text.size(), 50'000'000u);
+    EXPECT_TRUE(Text.ends_with("end of the huge page\r\n"));
+  } else {
+    EXPECT_EQ(Session.LastError(), "Timeout is over");
+  }
+  EXPECT_TRUE(Session.SetDownloadDefs("", false)) << Session.LastError();
+  ASSERT_TRUE(Session.Open(Url("/page/small"))) << Session.LastError();
+}
+
+// A small file system of the test's own that fills up at once; mounting needs root (as in CI).
+class TFullDisk {
+public:
+  explicit TFullDisk(const std::string& Folder) : FFolder(Folder) {
+    if (geteuid() != 0)
+      FReason = "mounting a small file system needs root";
+    else if (mount("tmpfs", Folder.c_str(), "tmpfs", 0, "size=4k,mode=0700") != 0)
+      FReason = std::string("mounting a small file system failed: ") + std::strerror(errno);
+  }
+  ~TFullDisk() {
+    if (FReason.empty())
+      umount2(FFolder.c_str(), MNT_DETACH);
+  }
+  // Empty when mounted.
+  const std::string& Reason() const { return FReason; }
+
+private:
+  std::string FFolder;
+  std::string FReason;
+};
+
+TEST_F(StressTest, AFullDiskFailsSnapshotsAndDownloadsWithoutAPartialFile) {
+  TTempFolder Files;
+  TFullDisk Disk(Files.Path());
+  if (!Disk.Reason().empty())
+    GTEST_SKIP() << Disk.Reason();
+  TCEFObject Session(HelmviewFolder());
+  ASSERT_TRUE(Session.WaitForReady()) << Session.LastError();
+  ASSERT_TRUE(Session.Open(Url("/forms.html"))) << Session.LastError();
+  const struct {
+    const char* Name;
+    int Format;
+  } Formats[] = {{"shot.bmp", SNAPSHOT_BMP},
+                 {"shot.jpg", SNAPSHOT_JPEG},
+                 {"shot.png", SNAPSHOT_PNG},
+                 {"shot.gif", SNAPSHOT_GIF}};
+  for (const auto& Case : Formats) {
+    SCOPED_TRACE(Case.Name);
+    const std::string File = Files.File(Case.Name);
+    EXPECT_FALSE(Session.Snapshot(File, Case.Format, false, true));
+    EXPECT_EQ(Session.LastError(), "ERROR:  Can not save the file \"" + File + "\"");
+    EXPECT_FALSE(FileExists(File));
+  }
+  // 256 KiB into 4 KiB.
+  ASSERT_TRUE(Session.SetDownloadDefs(Files.Path(), true)) << Session.LastError();
+  ASSERT_TRUE(Session.Open(Url("/security/link?href=/download/slow%3Fseconds%3D1")))
+      << Session.LastError();
+  ASSERT_TRUE(Session.LinkClick(-1, "", false, "Get", true, true, false)) << Session.LastError();
+  EXPECT_TRUE(WaitUntil([&] { return Session.Response() == "Download Cancelled"; }, 20000))
+      << Session.Response();
+  EXPECT_FALSE(FileExists(Files.File("slow.bin")));
+  int Count = -1;
+  EXPECT_TRUE(Session.GetFrameCount(Count)) << Session.LastError();
+}
+
+} // namespace
