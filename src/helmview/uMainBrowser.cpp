@@ -282,19 +282,6 @@ TBrowserPage* TMainBrowser::NewPage() {
           });
   // A pop-up that closes itself gives the window back to its opener; the first page stays.
   connect(Page, &QWebEnginePage::windowCloseRequested, this, [this, Page] { ClosePopup(Page); });
-  connect(Page, &QWebEnginePage::urlChanged, this, [this, Page](const QUrl& Url) {
-    if (Page == FPage)
-      WebhelmAddressChange(Url);
-  });
-  connect(Page, &TBrowserPage::MainFrameNavigationRequested, this, [this, Page] {
-    if (Page == FPage)
-      FLoad->NavigationStarted();
-  });
-  connect(Page, &TBrowserPage::FrameNavigationRequested, this,
-          [this, Page](const QUrl& Url, bool Redirect) {
-            if (Page == FPage && !FClosing)
-              FLoad->FrameNavigation(Url, Redirect);
-          });
   connect(Page, &TBrowserPage::ConsoleMessage, this, &TMainBrowser::WebhelmConsoleMessage);
   connect(Page, &QWebEnginePage::authenticationRequired, FAuthentication,
           &TAuthentication::AuthenticationRequired);
