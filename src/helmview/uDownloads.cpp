@@ -165,7 +165,10 @@ std::vector<std::string> TDownloads::TakeReport() {
   std::vector<std::string> Lines;
   for (const auto& [Download, Entry] : FRunning)
     Lines.push_back("Running|" + Entry.Path.toStdString());
+  const bool Lost = !FLost.empty();
   Lines.insert(Lines.end(), FLost.begin(), FLost.end());
   FLost.clear();
+  if (Lost)
+    emit LossesReported();
   return Lines;
 }

@@ -48,6 +48,8 @@ public:
   // One line per running download ("Running|<path>"), then one per download that ended without
   // its file since the last call ("Given up|<reason>|<path>", "Failed|<reason>|<path>").
   std::vector<std::string> TakeReport();
+  // True while lost downloads wait for the client to take their report.
+  bool HasUnreportedLosses() const { return !FLost.empty(); }
   // Saves Download to its path without asking and follows it to its end. The caller has
   // decided that the download is wanted (one not accepted is dropped by the engine).
   void Accept(QWebEngineDownloadRequest* Download);
@@ -59,6 +61,8 @@ signals:
   void StatusText(const QString& Text);
   // The last running download has ended.
   void AllEnded();
+  // The client has taken the report of the lost downloads.
+  void LossesReported();
 
 private:
   std::string FDownloadFolder;

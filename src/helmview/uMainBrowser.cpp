@@ -39,6 +39,9 @@ constexpr int ClientWatchMs = 2000;
 constexpr int SnapshotSettleMs = 200;
 // How long a page replaced by a pop-up lives on to deliver its scripts' last results.
 constexpr int RetiredPageLifeMs = 5000;
+// How long a closing Helmview waits for the client to take the report of lost downloads (the
+// client asks every 500 ms while downloads run).
+constexpr int LostReportWaitMs = 5000;
 
 // Decimal integer with an optional sign and nothing else; Default otherwise.
 int StrToIntDef(const std::string& Text, int Default) {
@@ -264,8 +267,10 @@ TBrowserPage* TMainBrowser::NewPage() {
               return;
             if (Info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
               FLoad->LoadStarted();
-            else
+            else {
               FLoad->LoadFinished(Info);
+              FSinceLoadEnd.start();
+            }
           });
   connect(Page, &QWebEnginePage::urlChanged, this, [this, Page](const QUrl& Url) {
     if (Page == FPage)
@@ -377,13 +382,27 @@ void TMainBrowser::closeEvent(QCloseEvent* Event) {
   // Running downloads are the user's files: the browser closes when they have ended (a stalled
   // one is given up, so this wait has an end).
   if (FDownloads->InFileDownloading())
-    connect(FDownloads, &TDownloads::AllEnded, this, &TMainBrowser::CloseBrowser,
+    connect(FDownloads, &TDownloads::AllEnded, this, &TMainBrowser::CloseAfterReport,
             Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
   else
+    CloseAfterReport();
+}
+
+void TMainBrowser::CloseAfterReport() {
+  // A download lost after EXIT is only named once the client has asked for the report: stay
+  // for that ask, but not for a client that never asks.
+  if (!FDownloads->HasUnreportedLosses()) {
     CloseBrowser();
+    return;
+  }
+  connect(FDownloads, &TDownloads::LossesReported, this, &TMainBrowser::CloseBrowser,
+          Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+  QTimer::singleShot(LostReportWaitMs, this, &TMainBrowser::CloseBrowser);
 }
 
 void TMainBrowser::CloseBrowser() {
+  if (FCanClose)
+    return;
   delete FView;
   FView = nullptr;
   delete FPage;
@@ -462,6 +481,10 @@ void TMainBrowser::CommandProcess() {
   if (Word == "OPEN") {
     OpenAddress(Params);
   } else if (Word == "EXIT") {
+    // A page whose address turns out to be a download asks for it just after its load ended:
+    // let that download begin first, so the client's last look finds it running.
+    if (FSinceLoadEnd.isValid() && FSinceLoadEnd.elapsed() < TLoadState::ClickSettleMs)
+      Settle(TLoadState::ClickSettleMs - int(FSinceLoadEnd.elapsed()));
     // The ready answer goes out before the close: both travel through the same queue.
     PostAnswer(acReady, CEF_READY);
     PostMessage(FHandle, WM_CLOSE, 0, 0);

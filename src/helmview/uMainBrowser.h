@@ -6,6 +6,7 @@
 #include "../platform/uMessages.h"
 #include "uCEFGlobal.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTimer>
 #include <QUrl>
@@ -84,6 +85,7 @@ private:
   HWND FHandle = 0;
 
   bool FCanClose = false;
+  QElapsedTimer FSinceLoadEnd; // since the current page's last load ended
   bool FClosing = false;
   std::string FLoadError; // why the load in progress failed; its end answers with it
   std::string FCmdDataFile, FOutDataFile;
@@ -127,6 +129,7 @@ private:
   void ReturnDownloadStatus(const std::string& AParams);
   void SetAuthParam(const std::string& AParams);
   void DoSnapshot(const std::string& AParams);
+  void CloseAfterReport();
   void CloseBrowser();
 
   // Browser events.

@@ -98,6 +98,20 @@ void CloseSession(TCEFObject* Session) {
   WaitForDownloads(Session);
 }
 
+void ReleaseSession(TCEFObject* Session) {
+  {
+    std::lock_guard Guard(HoldsLock);
+    THoldState& State = HoldStates[Session];
+    if (State.Closed)
+      return;
+    State.Closed = true;
+    if (State.Holds > 0)
+      return;
+  }
+  TSessionHold Hold(Session); // its end destroys the session
+  WaitForDownloads(Session);
+}
+
 TSessionHold::TSessionHold(TCEFObject* Session) : FSession(Session) {
   std::lock_guard Guard(HoldsLock);
   ++HoldStates[FSession].Holds;

@@ -39,6 +39,10 @@ void CloseTaskSession(uint32_t TaskID);
 // Closes a session that no task value names any more: a held one is stopped and destroyed when
 // its last hold ends; any other waits for its downloads and is destroyed (EXIT) at once.
 void CloseSession(TCEFObject* Session);
+// An action's own close of the session it holds (keep off, or no task value keeps it): unlike
+// CloseSession this stops nothing; the last hold's end waits for the downloads, names the lost
+// ones, sends EXIT and destroys the session.
+void ReleaseSession(TCEFObject* Session);
 
 // Keeps a session alive for the life of the hold; see above.
 class TSessionHold {

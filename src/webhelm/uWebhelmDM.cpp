@@ -229,10 +229,13 @@ bool OpenAddress(TCEFObject* Session, uint32_t TaskID, const std::string& Addres
 TActionFinish::~TActionFinish() {
   if (!FSession->Stopped())
     WaitForDownloads(FSession);
-  if (GetTaskSession(FTaskID) != FSession)
-    CloseSession(FSession); // nothing keeps it for the task's next action
-  else if (!FKeep)
-    CloseTaskSession(FTaskID);
+  // Closed by this action's own hold when it ends, after the last look at the downloads.
+  if (GetTaskSession(FTaskID) != FSession) {
+    ReleaseSession(FSession); // nothing keeps it for the task's next action
+  } else if (!FKeep) {
+    SetTaskSession(nullptr, FTaskID);
+    ReleaseSession(FSession);
+  }
 }
 
 std::string ActionErrorText(const std::string& Text) {
