@@ -39,6 +39,9 @@ constexpr int ClientWatchMs = 2000;
 constexpr int SnapshotSettleMs = 200;
 // How long a page replaced by a pop-up lives on to deliver its scripts' last results.
 constexpr int RetiredPageLifeMs = 5000;
+// How long a new pop-up may take to start a load before it counts as empty (window.open()
+// without an address); a busy machine takes well over the click settle time to start one.
+constexpr int EmptyPopupMs = 1500;
 // How long a closing Helmview waits for the client to take the report of lost downloads (the
 // client asks every 500 ms while downloads run).
 constexpr int LostReportWaitMs = 5000;
@@ -311,7 +314,7 @@ QWebEnginePage* TMainBrowser::OpenPopup() {
       },
       Qt::QueuedConnection);
   // window.open() without an address loads nothing: its opener stays the page.
-  QTimer::singleShot(TLoadState::ClickSettleMs, Popup, [this, Popup] {
+  QTimer::singleShot(EmptyPopupMs, Popup, [this, Popup] {
     if (!Popup->LoadSeen)
       ClosePopup(Popup);
   });

@@ -289,10 +289,13 @@ TEST_F(RealSitesTest, FramesWithinFramesAreTrackedAtEveryDepth) {
   for (const auto& Case : Sends) {
     SCOPED_TRACE(Case.Link);
     OpenPage("/nested.html");
-    ASSERT_TRUE(Session->LinkClick(0, "", false, Case.Link, true, false, false))
-        << Session->LastError();
+    // The click's "OK" and the page's own answer follow each other at once: the one answer file
+    // may hand the client only the later of the two.
     const std::string Expected = Case.Answer;
-    EXPECT_TRUE(WaitUntil([&] { return ResponseIs(Expected); }, 10000)) << Session->Response();
+    EXPECT_TRUE(SendUntil(
+        "LINKCLICK 0,,0,\"" + std::string(Case.Link) + "\",1,0,",
+        [&] { return ResponseIs(Expected); }, 10000))
+        << Session->Response();
   }
 }
 

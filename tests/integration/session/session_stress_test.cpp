@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -132,34 +133,45 @@ TEST_F(StressTest, KilledDuringEachKindOfCommandFailsAtOnceAndLeavesNothing) {
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Name);
-    auto* Session = new TCEFObject(HelmviewFolder());
-    ASSERT_TRUE(Session->WaitForReady()) << Session->LastError();
-    if (Case.Prepare)
-      Case.Prepare(*Session);
-    const auto Pid = Session->ProcessId();
-    const std::set<uint32_t> Engine = Descendants(Pid);
-    EXPECT_FALSE(Engine.empty());
-    const std::string CmdFile = CommandFileName(TempFolder(), Session->CEFWin());
-    const std::string OutFile = AnswerFileName(TempFolder(), Session->CEFWin());
-    // Killed once the command has been sent and its wait has begun.
-    bool Killed = false;
-    Session->OnLock = [&](TCEFObject*) {
-      if (!Killed)
-        Killed = kill(static_cast<pid_t>(Pid), SIGKILL) == 0;
-    };
-    const bool Result = Case.Command(*Session);
-    Session->OnLock = nullptr;
-    ASSERT_TRUE(Killed);
-    EXPECT_FALSE(Result);
-    // Not "Timeout is over": the wait saw the end of Helmview instead of running out.
-    EXPECT_EQ(Session->LastError(), "CEF is not running");
-    EXPECT_TRUE(WaitUntil([&] { return AllGone(Engine); }, 15000)) << "engine processes were left";
-    delete Session;
-    EXPECT_FALSE(FileExists(CmdFile));
-    EXPECT_FALSE(FileExists(OutFile));
-    // The engine writes a download under another name until it is complete.
-    EXPECT_FALSE(FileExists(Files.File("slow.bin")));
-    ExpectFreshSessionWorks();
+    // On a busy machine a quick command's answer can arrive before the signal lands: the kill
+    // then did not happen during the command, and the case is tried again.
+    for (int Try = 1;; ++Try) {
+      auto* Session = new TCEFObject(HelmviewFolder());
+      ASSERT_TRUE(Session->WaitForReady()) << Session->LastError();
+      if (Case.Prepare)
+        Case.Prepare(*Session);
+      const auto Pid = Session->ProcessId();
+      const std::set<uint32_t> Engine = Descendants(Pid);
+      EXPECT_FALSE(Engine.empty());
+      const std::string CmdFile = CommandFileName(TempFolder(), Session->CEFWin());
+      const std::string OutFile = AnswerFileName(TempFolder(), Session->CEFWin());
+      // Killed once the command has been sent and its wait has begun.
+      bool Killed = false;
+      Session->OnLock = [&](TCEFObject*) {
+        if (!Killed)
+          Killed = kill(static_cast<pid_t>(Pid), SIGKILL) == 0;
+      };
+      const bool Result = Case.Command(*Session);
+      Session->OnLock = nullptr;
+      ASSERT_TRUE(Killed);
+      if (Result && Try < 3) {
+        EXPECT_TRUE(WaitUntil([&] { return AllGone(Engine); }, 15000));
+        delete Session;
+        continue;
+      }
+      EXPECT_FALSE(Result);
+      // Not "Timeout is over": the wait saw the end of Helmview instead of running out.
+      EXPECT_EQ(Session->LastError(), "CEF is not running");
+      EXPECT_TRUE(WaitUntil([&] { return AllGone(Engine); }, 15000))
+          << "engine processes were left";
+      delete Session;
+      EXPECT_FALSE(FileExists(CmdFile));
+      EXPECT_FALSE(FileExists(OutFile));
+      // The engine writes a download under another name until it is complete.
+      EXPECT_FALSE(FileExists(Files.File("slow.bin")));
+      ExpectFreshSessionWorks();
+      break;
+    }
   }
 }
 
@@ -303,6 +315,8 @@ public:
       FReason = "mounting a small file system needs root";
     else if (mount("tmpfs", Folder.c_str(), "tmpfs", 0, "size=4k,mode=0700") != 0)
       FReason = std::string("mounting a small file system failed: ") + std::strerror(errno);
+    else
+      Fill();
   }
   ~TFullDisk() {
     if (FReason.empty())
@@ -314,6 +328,16 @@ public:
 private:
   std::string FFolder;
   std::string FReason;
+  // Full, not nearly full: a small snapshot could otherwise still fit.
+  void Fill() {
+    std::FILE* Filler = std::fopen((FFolder + "/filler").c_str(), "wb");
+    if (!Filler)
+      return;
+    const char Block[512] = {};
+    while (std::fwrite(Block, 1, sizeof Block, Filler) == sizeof Block && std::fflush(Filler) == 0)
+      ;
+    std::fclose(Filler);
+  }
 };
 
 TEST_F(StressTest, AFullDiskFailsSnapshotsAndDownloadsWithoutAPartialFile) {
