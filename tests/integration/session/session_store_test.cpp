@@ -15,48 +15,9 @@
 
 namespace {
 
-std::map<std::pair<uint32_t, std::u16string>, std::u16string> TaskValues;
-
-void KV_STDCALL HostGetMemory(void** P, int32_t Size) {
-  *P = std::calloc(1, Size);
-}
-void KV_STDCALL HostFreeMemory(void** P, int32_t) {
-  std::free(*P);
-  *P = nullptr;
-}
-void KV_STDCALL HostInfoOut(int32_t, PWideChar) {}
-LongBool KV_STDCALL HostGetPrivateVariable(uint32_t TaskID, PWideChar Name, char16_t* Buf,
-                                           int32_t* Size) {
-  const std::u16string& Value = TaskValues[{TaskID, Name}];
-  int32_t Needed = static_cast<int32_t>((Value.size() + 1) * sizeof(char16_t));
-  if (Needed > *Size) {
-    *Size = Needed;
-    return 0;
-  }
-  std::memcpy(Buf, Value.c_str(), Needed);
-  return -1;
-}
-void KV_STDCALL HostSetPrivateVariable(uint32_t TaskID, PWideChar Name, PWideChar Value) {
-  TaskValues[{TaskID, Name}] = Value;
-}
-
-std::string TaskValue(uint32_t TaskID, const std::string& Name) {
-  return Utf8FromWide(TaskValues[{TaskID, WideFromUtf8(Name)}]);
-}
-
 class TaskStoreTest : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    static TAFPlugin Plugin;
-    TAFAppInfo Host{};
-    Host.Ver = u"7.5";
-    Host.InfoOut = HostInfoOut;
-    Host.KVGetMemory = HostGetMemory;
-    Host.KVFreeMemory = HostFreeMemory;
-    Host.TaskManage.GetPrivateVariable = HostGetPrivateVariable;
-    Host.TaskManage.SetPrivateVariable = HostSetPrivateVariable;
-    Plugin.Initialize(Host);
-  }
+  static void SetUpTestSuite() { StartTaskValueHost(); }
 };
 
 TEST_F(TaskStoreTest, NameOfTheTaskValue) {
@@ -74,8 +35,7 @@ TEST_F(TaskStoreTest, OnlyALiveSessionIsFound) {
   EXPECT_EQ(GetTaskSession(8), nullptr) << "another task";
 
   for (const char* Value : {"", "0", "abc", "12abc", "-5"}) {
-    HostSetPrivateVariable(9, WideFromUtf8(TaskSessionName(9)).c_str(),
-                           WideFromUtf8(Value).c_str());
+    SetTaskValue(9, TaskSessionName(9), Value);
     EXPECT_EQ(GetTaskSession(9), nullptr) << '"' << Value << '"';
   }
   // A session that has been destroyed elsewhere reads as none, not as a dangling object.

@@ -1,14 +1,18 @@
 #include "uSessionTestKit.h"
 
+#include "AFPlugin.h"
 #include "CoreApi.h"
 #include "uExchange.h"
 #include "uOwnTempFolder.h"
 #include "uSimpleCrypt.h"
 #include "uSysPaths.h"
+#include "uWideText.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -150,4 +154,49 @@ void TSessionTest::SetUp() {
   ASSERT_NE(Session, nullptr);
   ASSERT_TRUE(Session->IsRunning()) << Session->LastError();
   ASSERT_TRUE(Session->IsInitialized()) << Session->LastError();
+}
+
+namespace {
+
+std::map<std::pair<uint32_t, std::u16string>, std::u16string> TaskValues;
+
+void KV_STDCALL HostGetMemory(void** P, int32_t Size) {
+  *P = std::calloc(1, Size);
+}
+void KV_STDCALL HostFreeMemory(void** P, int32_t) {
+  std::free(*P);
+  *P = nullptr;
+}
+void KV_STDCALL HostInfoOut(int32_t, PWideChar) {}
+LongBool KV_STDCALL HostGetPrivateVariable(uint32_t TaskID, PWideChar Name, char16_t* Buf,
+                                           int32_t* Size) {
+  const std::u16string& Value = TaskValues[{TaskID, Name}];
+  const int32_t Needed = static_cast<int32_t>((Value.size() + 1) * sizeof(char16_t));
+  if (Needed > *Size) {
+    *Size = Needed;
+    return 0;
+  }
+  std::memcpy(Buf, Value.c_str(), Needed);
+  return -1;
+}
+void KV_STDCALL HostSetPrivateVariable(uint32_t TaskID, PWideChar Name, PWideChar Value) {
+  TaskValues[{TaskID, Name}] = Value;
+}
+
+} // namespace
+
+void StartTaskValueHost() {
+  static TAFPlugin Plugin;
+  TAFAppInfo Host{};
+  Host.Ver = u"7.5";
+  Host.InfoOut = HostInfoOut;
+  Host.KVGetMemory = HostGetMemory;
+  Host.KVFreeMemory = HostFreeMemory;
+  Host.TaskManage.GetPrivateVariable = HostGetPrivateVariable;
+  Host.TaskManage.SetPrivateVariable = HostSetPrivateVariable;
+  Plugin.Initialize(Host);
+}
+
+std::string TaskValue(uint32_t TaskID, const std::string& Name) {
+  return Utf8FromWide(TaskValues[{TaskID, WideFromUtf8(Name)}]);
 }

@@ -70,3 +70,9 @@ std::string ReadWholeFile(const std::string& FileName);
 bool FileExists(const std::string& FileName);
 // True while a process with this id exists (a zombie counts as gone).
 bool ProcessAlive(uint32_t Pid);
+
+// Starts the plug-in framework in this test program once, with a small host that keeps task
+// values in memory (what the task session store records) and drops log lines.
+void StartTaskValueHost();
+// The task value Name of the task as the host keeps it ("" when never set).
+std::string TaskValue(uint32_t TaskID, const std::string& Name);
