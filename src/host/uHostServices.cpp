@@ -251,8 +251,9 @@ void StopHostServices() {
 }
 
 void HostPrintLine(const std::string& Line) {
+  const std::string Printable = EscapeControls(Line);
   std::lock_guard<std::mutex> Lock(GOutputLock);
-  std::cout << Line << '\n' << std::flush;
+  std::cout << Printable << '\n' << std::flush;
 }
 
 void* TakeHostMemory(int32_t Size, const std::string& Origin) {
@@ -310,6 +311,30 @@ std::string EscapeLineBreaks(const std::string& Text) {
       Result += "\\n";
     else
       Result += C;
+  }
+  return Result;
+}
+
+std::string EscapeControls(const std::string& Text) {
+  static const char Hex[] = "0123456789ABCDEF";
+  std::string Result;
+  Result.reserve(Text.size());
+  for (size_t I = 0; I < Text.size(); ++I) {
+    const auto C = static_cast<unsigned char>(Text[I]);
+    // C1 controls in UTF-8 (U+0080 to U+009F) start terminal sequences just as ESC does.
+    if (C == 0xC2 && I + 1 < Text.size() && static_cast<unsigned char>(Text[I + 1]) >= 0x80 &&
+        static_cast<unsigned char>(Text[I + 1]) <= 0x9F) {
+      const auto Code = static_cast<unsigned char>(Text[++I]);
+      Result += "\\u00";
+      Result += Hex[Code >> 4];
+      Result += Hex[Code & 15];
+    } else if ((C < 0x20 && C != '\t') || C == 0x7F) {
+      Result += "\\x";
+      Result += Hex[C >> 4];
+      Result += Hex[C & 15];
+    } else {
+      Result += Text[I];
+    }
   }
   return Result;
 }

@@ -58,7 +58,9 @@ struct THostSettings {
 bool StartHostServices(const THostSettings& Settings, TAFAppInfo& AppInfo, std::string& Error);
 void StopHostServices();
 
-// One whole line on standard output; lines of several threads never mix.
+// One whole line on standard output; lines of several threads never mix. Control characters
+// (page text reaches the log) are shown as EscapeControls shows them, so that no text can move
+// the cursor, clear the screen or start a line of its own.
 void HostPrintLine(const std::string& Line);
 
 // Host memory, also for kvhost's own parameter blocks. Origin names who took the block.
@@ -71,3 +73,5 @@ bool ReportHostMemory(std::ostream& Out);
 
 // A text with its line breaks written as \r and \n (and \ as \\), to keep NAME=VALUE on one line.
 std::string EscapeLineBreaks(const std::string& Text);
+// Text with every control character but the tab written as \xHH (C0 and DEL) or \u00HH (C1).
+std::string EscapeControls(const std::string& Text);

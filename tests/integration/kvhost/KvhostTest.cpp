@@ -152,6 +152,22 @@ TEST_F(Kvhost, AFailedStepStopsTheTaskUnlessToldToContinue) {
   }
 }
 
+// Page text reaches the log and the variables: none of it may drive the terminal.
+TEST_F(Kvhost, ControlCharactersArePrintedAsEscapes) {
+  const std::string Task = WriteTask("controls.task", R"({"steps": [
+    {"plugin": "KvTestPlugin.kvx", "action": "A_TEST_SET",
+     "params": ["name=v", "value=a\u001b[2Jb\u009b31mc\td\u007fe"]},
+    {"plugin": "KvTestPlugin.kvx", "action": "A_TEST_FAIL",
+     "params": ["text=x\u001b]0;forged\u0007y"]}]})")
+                               .string();
+  const TResult R = Run("run " + Task + " --continue");
+  EXPECT_EQ(R.ExitCode, 1) << R.Out << R.Err;
+  for (const char* Raw : {"\x1b", "\x07", "\x7f", "\xc2\x9b"})
+    EXPECT_FALSE(Has(R.Out, Raw)) << R.Out;
+  EXPECT_TRUE(Has(R.Out, "\nv=a\\x1B[2Jb\\u009B31mc\td\\x7Fe\n")) << R.Out;
+  EXPECT_TRUE(Has(R.Out, "[error] x\\x1B]0;forged\\x07y")) << R.Out;
+}
+
 TEST_F(Kvhost, ActionsWithoutHandlersOrThatThrowFailCleanly) {
   const std::string Task = WriteTask("odd.task", R"({"steps": [
     {"plugin": "KvTestPlugin.kvx", "action": "A_TEST_BARE"},

@@ -45,7 +45,8 @@ public:
     Fail.SetName("Test Fail");
     Fail.SetActionID("A_TEST_FAIL");
     Fail.OnExecAction = [](TAction&, TAFActionParams& Params) {
-      ReportError(Params.TaskID, 3, "First line\r\n\r\nSecond line");
+      const std::string Text = TParamList(Params).Values("text");
+      ReportError(Params.TaskID, 3, Text.empty() ? "First line\r\n\r\nSecond line" : Text);
       return false;
     };
     // Cancelled dialog: nothing touched.
