@@ -589,9 +589,9 @@ void TMainBrowser::bDoneClick() {
 
 void TMainBrowser::GetConsoleMSG(const std::string& AParams) {
   // Queued behind the answers posted before it, so none of them overwrites the console text.
-  PostAnswer(acConsole, FConsole);
+  PostAnswer(acConsole, FConsole.Text());
   if (StrToIntDef(AParams, 0) != 0)
-    FConsole.clear();
+    FConsole.Clear();
 }
 
 void TMainBrowser::eURLReturnPressed() {
@@ -622,8 +622,7 @@ void TMainBrowser::WebhelmAddressChange(const QUrl& Url) {
 
 void TMainBrowser::WebhelmConsoleMessage(const QString& Message, int LineNumber,
                                          const QString& SourceID) {
-  FConsole += Message.toStdString() + "\r\nsource: " + SourceID.toStdString() +
-              "; \nline: " + std::to_string(LineNumber) + "\r\n";
+  FConsole.Add(Message.toStdString(), SourceID.toStdString(), LineNumber);
 }
 
 void TMainBrowser::WebhelmEngineLog() {

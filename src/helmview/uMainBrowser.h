@@ -5,6 +5,7 @@
 // answers go to the exchange file named after that handle and are announced to the client.
 #include "../platform/uMessages.h"
 #include "uCEFGlobal.h"
+#include "uConsoleText.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -91,7 +92,7 @@ private:
   std::string FCmdDataFile, FOutDataFile;
   bool FWindowLocked = false;
   bool FInWaitForDone = false;
-  std::string FConsole;
+  TConsoleText FConsole;
 
   LRESULT WndProc(uint32_t Msg, WPARAM wParam, LPARAM lParam);
   void FormCreate();

@@ -374,6 +374,23 @@ TEST_F(PagesTest, ConsoleMessagesKeptOrCleared) {
   EXPECT_EQ(Session->Response(), "");
 }
 
+// A page that logs in a loop: the newest messages are kept, the oldest dropped and counted.
+TEST_F(PagesTest, ConsoleMessagesOfAFloodingPageStayBounded) {
+  int Count = 0;
+  ASSERT_TRUE(Session->GetFrameCount(Count));
+  ASSERT_TRUE(RawCommand(*Session, "CONSOLEMSG 1", true, 3000)) << "no answer to CONSOLEMSG";
+  OpenPage("/console-flood.html");
+  ASSERT_TRUE(Session->GetFrameCount(Count));
+  ASSERT_TRUE(RawCommand(*Session, "CONSOLEMSG 1", true, 3000));
+  const std::string Console = Session->Response();
+  EXPECT_LT(Console.size(), 300u * 1024) << Console.substr(0, 200);
+  EXPECT_NE(Console.find(" earlier console messages were dropped\r\nflood message "),
+            std::string::npos)
+      << Console.substr(0, 200);
+  EXPECT_NE(Console.find("last flood message\r\nsource: " + Url("/console-flood.html")),
+            std::string::npos);
+}
+
 TEST_F(PagesTest, ThrowingPageScriptTimesOutWithTheConsoleLines) {
   OpenPage("/forms.html");
   int Count = -1;

@@ -3,6 +3,7 @@
 #include "CoreApi.h"
 #include "uBrowserPage.h"
 #include "uCEFGlobal.h"
+#include "uConsoleText.h"
 #include "uDownloads.h"
 #include "uLogin.h"
 #include "uScreenCapture.h"
@@ -408,4 +409,42 @@ int main(int argc, char** argv) {
   QApplication App(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
+}
+
+TEST(ConsoleText, KeepsMessagesInOrderAndDropsTheOldestBeyondItsLimit) {
+  TConsoleText Console;
+  EXPECT_EQ(Console.Text(), "");
+  Console.Add("first", "http://a/", 3);
+  Console.Add("second", "engine", 0);
+  EXPECT_EQ(Console.Text(), "first\r\nsource: http://a/; \nline: 3\r\n"
+                            "second\r\nsource: engine; \nline: 0\r\n");
+
+  const std::string Long(1000, 'x');
+  for (int I = 0; I < 1000; ++I)
+    Console.Add(Long + std::to_string(I), "http://a/", I);
+  const std::string Text = Console.Text();
+  const std::string Header = " earlier console messages were dropped\r\n";
+  const size_t HeaderEnd = Text.find(Header) + Header.size();
+  ASSERT_NE(Text.find(Header), std::string::npos);
+  const int Dropped = std::stoi(Text.substr(0, Text.find(Header)));
+  EXPECT_LE(Text.size() - HeaderEnd, TConsoleText::Limit);
+  // Whole messages only: what is kept starts with the first message not dropped.
+  EXPECT_EQ(Text.substr(HeaderEnd, Long.size()), Long);
+  EXPECT_EQ(Text.substr(HeaderEnd + Long.size(), std::to_string(Dropped - 2).size()),
+            std::to_string(Dropped - 2));
+  EXPECT_TRUE(Text.ends_with(Long + "999\r\nsource: http://a/; \nline: 999\r\n"));
+
+  Console.Clear();
+  EXPECT_EQ(Console.Text(), "");
+  // One message larger than the limit is cut, never inside a character.
+  std::string Wide;
+  while (Wide.size() < TConsoleText::Limit + 10)
+    Wide += "\xC3\xA9";
+  Console.Add(Wide, "s", 1);
+  const std::string Cut = Console.Text();
+  EXPECT_LE(Cut.size(), TConsoleText::Limit);
+  const size_t MessageEnd = Cut.find("\r\nsource: s; ");
+  ASSERT_NE(MessageEnd, std::string::npos);
+  EXPECT_EQ(MessageEnd % 2, 0u);
+  EXPECT_EQ(Cut.substr(0, MessageEnd), Wide.substr(0, MessageEnd));
 }
