@@ -24,10 +24,11 @@ void* operator new(std::size_t Size) {
     return Block;
   throw std::bad_alloc();
 }
-void operator delete(void* Block) noexcept {
+// Not inlined: g++ would otherwise pair its free() with the library's operator new and warn.
+[[gnu::noinline]] void operator delete(void* Block) noexcept {
   std::free(Block);
 }
-void operator delete(void* Block, std::size_t) noexcept {
+[[gnu::noinline]] void operator delete(void* Block, std::size_t) noexcept {
   std::free(Block);
 }
 
