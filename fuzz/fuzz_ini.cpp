@@ -16,7 +16,7 @@ namespace {
 
 const std::string& Folder() {
   static const std::string Name = [] {
-    std::string Path = "/tmp/fuzz_ini." + std::to_string(getpid());
+    std::string Path = ScratchFolder() + "/fuzz_ini." + std::to_string(getpid());
     setenv("XDG_CONFIG_HOME", Path.c_str(), 1);
     mkdir(Path.c_str(), 0700);
     return Path;
