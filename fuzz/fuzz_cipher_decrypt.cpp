@@ -11,7 +11,8 @@
 namespace {
 
 std::string ScratchFile() {
-  static const std::string Name = "/tmp/fuzz_cipher_decrypt." + std::to_string(getpid()) + ".exch";
+  static const std::string Name =
+      ScratchFolder() + "/fuzz_cipher_decrypt." + std::to_string(getpid()) + ".exch";
   return Name;
 }
 

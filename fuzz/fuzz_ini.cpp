@@ -9,18 +9,25 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+// The settings folder of the current user, as the key check sees it: never written to.
 const std::string& Folder() {
   static const std::string Name = [] {
     std::string Path = ScratchFolder() + "/fuzz_ini." + std::to_string(getpid());
     setenv("XDG_CONFIG_HOME", Path.c_str(), 1);
-    mkdir(Path.c_str(), 0700);
     return Path;
   }();
+  return Name;
+}
+
+// What the reader reads and the writer writes; gone after each execution, since libFuzzer
+// ends without running exit handlers.
+const std::string& ScratchFile() {
+  static const std::string Name =
+      ScratchFolder() + "/fuzz_ini." + std::to_string(getpid()) + ".ini";
   return Name;
 }
 
@@ -33,11 +40,6 @@ std::string Trimmed(const std::string& Text) {
 }
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::atexit([] { rmdir(Folder().c_str()); });
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   FuzzedDataProvider Provider(Data, Size);
@@ -60,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     Require(!Part.empty() && Part != "." && Part != "..", "no part climbs or stays");
 
   // Any content reads; a value written to a plain section and key reads back after a save.
-  const std::string File = Folder() + "/settings.ini";
+  const std::string& File = ScratchFile();
   if (std::FILE* Out = std::fopen(File.c_str(), "wb")) {
     std::fwrite(Content.data(), 1, Content.size(), Out);
     std::fclose(Out);

@@ -10,7 +10,8 @@
 namespace {
 
 std::string ScratchFile() {
-  static const std::string Name = "/tmp/fuzz_taskfile." + std::to_string(getpid()) + ".task";
+  static const std::string Name =
+      ScratchFolder() + "/fuzz_taskfile." + std::to_string(getpid()) + ".task";
   return Name;
 }
 

@@ -3,12 +3,12 @@
 #include "../common/CoreApi.h"
 #include "../common/uExchange.h"
 #include "../common/uSimpleCrypt.h"
-#include "../common/uStringLists.h"
 #include "../platform/uIniFile.h"
 #include "../platform/uSysPaths.h"
 #include "uAnswerQueue.h"
 #include "uAuthentication.h"
 #include "uBrowserPage.h"
+#include "uCommandParams.h"
 #include "uDownloads.h"
 #include "uEngineLog.h"
 #include "uLoadState.h"
@@ -45,35 +45,6 @@ constexpr int EmptyPopupMs = 1500;
 // How long a closing Helmview waits for the client to take the report of lost downloads (the
 // client asks every 500 ms while downloads run).
 constexpr int LostReportWaitMs = 5000;
-
-// Decimal integer with an optional sign and nothing else; Default otherwise.
-int StrToIntDef(const std::string& Text, int Default) {
-  const bool Signed = !Text.empty() && (Text[0] == '-' || Text[0] == '+');
-  const bool Negative = Signed && Text[0] == '-';
-  size_t I = Signed ? 1 : 0;
-  if (I >= Text.size())
-    return Default;
-  long long Value = 0;
-  for (; I < Text.size(); ++I) {
-    if (Text[I] < '0' || Text[I] > '9')
-      return Default;
-    Value = Value * 10 + (Text[I] - '0');
-    if (Value > 2147483648LL)
-      return Default;
-  }
-  if (Negative)
-    Value = -Value;
-  if (Value > 2147483647LL)
-    return Default;
-  return static_cast<int>(Value);
-}
-
-std::vector<std::string> ParamItems(const std::string& Params, size_t Count) {
-  std::vector<std::string> Items = CommaTextSplit(Params);
-  if (Items.size() < Count)
-    Items.resize(Count);
-  return Items;
-}
 
 // Lets the window settle after a change of its state: the engine paints the page at the new
 // size shortly afterwards.
@@ -570,7 +541,7 @@ void TMainBrowser::OpenAddress(const std::string& Address) {
 }
 
 void TMainBrowser::SetWindowLock(const std::string& AParams) {
-  FWindowLocked = StrToIntDef(AParams, 0) != 0;
+  FWindowLocked = ParseSwitchParam(AParams);
   PostAnswer(acReady, CEF_READY);
 }
 
@@ -589,9 +560,15 @@ void TMainBrowser::bDoneClick() {
 
 void TMainBrowser::GetConsoleMSG(const std::string& AParams) {
   // Queued behind the answers posted before it, so none of them overwrites the console text.
+<<<<<<< HEAD
   PostAnswer(acConsole, FConsole.Text());
   if (StrToIntDef(AParams, 0) != 0)
     FConsole.Clear();
+=======
+  PostAnswer(acConsole, FConsole);
+  if (ParseSwitchParam(AParams))
+    FConsole.clear();
+>>>>>>> fuzzcli
 }
 
 void TMainBrowser::eURLReturnPressed() {
@@ -648,15 +625,15 @@ void TMainBrowser::WebhelmScriptResult(const QString& Tag, const QString& Text, 
 // Downloads and logons
 
 void TMainBrowser::SetDownloadDefs(const std::string& AParams) {
-  const std::vector<std::string> Items = ParamItems(AParams, 2);
-  FDownloads->SetDownloadDefs(Items[0], StrToIntDef(Items[1], 0) != 0);
+  const TDownloadDefs Defs = ParseDownloadDefs(AParams);
+  FDownloads->SetDownloadDefs(Defs.Folder, Defs.Overwrite);
   PostAnswer(acReady, CEF_READY);
 }
 
 void TMainBrowser::ReturnDownloadStatus(const std::string& AParams) {
   std::string Answer = FDownloads->InFileDownloading() ? "-1" : "0";
   // Only a client that asks for the report gets lines after the status.
-  if (StrToIntDef(AParams, 0) != 0)
+  if (ParseSwitchParam(AParams))
     for (const std::string& Line : FDownloads->TakeReport())
       Answer += "\r\n" + Line;
   PostAnswer(acLinks, Answer);
@@ -673,8 +650,8 @@ void TMainBrowser::WebhelmBeforeDownload(QWebEngineDownloadRequest* Download) {
 }
 
 void TMainBrowser::SetAuthParam(const std::string& AParams) {
-  const std::vector<std::string> Items = ParamItems(AParams, 2);
-  FAuthentication->SetAuthParam(StrToIntDef(Items[0], 0) != 0, Items[1]);
+  const TAuthParams Auth = ParseAuthParams(AParams);
+  FAuthentication->SetAuthParam(Auth.AutoLogin, Auth.Credentials);
   PostAnswer(acReady, CEF_READY);
 }
 
@@ -682,15 +659,14 @@ void TMainBrowser::SetAuthParam(const std::string& AParams) {
 // Snapshot
 
 void TMainBrowser::DoSnapshot(const std::string& AParams) {
-  const std::vector<std::string> Items = ParamItems(AParams, 4);
-  const std::string File = Items[0];
-  const int Format = StrToIntDef(Items[1], 0);
-  const bool Maximize = StrToIntDef(Items[2], 1) != 0;
-  const bool Overwrite = StrToIntDef(Items[3], 0) != 0;
-  if (File.empty()) {
-    PostErrorAnswer("Filename is empty");
+  TSnapshotParams Snapshot;
+  std::string Error;
+  if (!ParseSnapshotParams(AParams, Snapshot, Error)) {
+    PostErrorAnswer(Error);
     return;
   }
+  const std::string& File = Snapshot.FileName;
+  const bool Maximize = Snapshot.Maximize;
   // Only a change of the window's state needs time before the page shows at the new size.
   const bool Resize = Maximize && !(isVisible() && isMaximized());
   if (Maximize) {
@@ -698,7 +674,6 @@ void TMainBrowser::DoSnapshot(const std::string& AParams) {
     if (Resize)
       Settle(SnapshotSettleMs);
   }
-  std::string Error;
   QImage Bitmap;
   if (!CaptureWindow(this, Bitmap)) {
     Error = "The window cannot be captured";
@@ -707,8 +682,8 @@ void TMainBrowser::DoSnapshot(const std::string& AParams) {
     if (!Folder.empty() && Folder != "." && !ForceFolders(Folder)) {
       Error = "Can't create folder \"" + Folder + "\"";
     } else {
-      const std::string Path = Overwrite ? File : UniqueFileName(File);
-      if (!SaveSnapshot(Bitmap, Path, TSnapshotFormat(Format), Error))
+      const std::string Path = Snapshot.Overwrite ? File : UniqueFileName(File);
+      if (!SaveSnapshot(Bitmap, Path, TSnapshotFormat(Snapshot.Format), Error))
         Error = "Can not save the file \"" + Path + "\"";
     }
   }

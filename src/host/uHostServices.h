@@ -10,27 +10,7 @@
 #include <vector>
 
 #include "AFTypes.h"
-
-// One running (or configured) task as the callbacks see it. Touched only by the thread that
-// runs the task, and by the main thread once that thread has ended.
-struct TTaskContext {
-  uint32_t TaskID = 0;
-  std::string Name;
-  std::string OutputPrefix; // put before each log line when several tasks run at once
-  std::vector<std::pair<std::string, std::string>> Variables; // in order of first setting
-  // The folder of the task file, as {taskfolder}, unless the task has a variable of that name;
-  // not a task variable, so never printed with them.
-  std::string TaskFolder;
-  std::map<std::string, std::string> PrivateValues;
-  bool ErrorSet = false;
-  int32_t ErrorCode = 0;
-  std::string ErrorText;
-
-  void SetVariable(const std::string& Name, const std::string& Value);
-  const std::string* FindVariable(const std::string& Name) const;
-  // Text with each {name} of a known variable replaced by its value; unknown ones stay.
-  std::string Expand(const std::string& Text) const;
-};
+#include "uTaskContext.h"
 
 // The task the calling thread works for (nullptr outside tasks) and what it is doing, for
 // log lines and for naming where a block of host memory came from.

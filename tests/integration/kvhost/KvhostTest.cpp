@@ -364,6 +364,51 @@ TEST_F(Kvhost, BadTaskFilesAreRefusedBeforeAnythingRuns) {
   }
 }
 
+// A command line kvhost cannot follow runs nothing: the problem, then the usage, exit code 2.
+TEST_F(Kvhost, BadCommandLinesAreRefusedWithTheProblem) {
+  const std::string Task = WriteTask("set.task", SetTask).string();
+  const struct {
+    std::string Args;
+    std::string Problem;
+  } Cases[] = {
+      {"run", "run needs at least one task file"},
+      {"run " + Task + " --var", "--var needs NAME=VALUE"},
+      {"run " + Task + " --var =1", "--var needs NAME=VALUE"},
+      {"run " + Task + " --var name", "--var needs NAME=VALUE"},
+      // An option right after --var is taken for its pair, not for an option.
+      {"run " + Task + " --var --continue", "--var needs NAME=VALUE"},
+      {"run " + Task + " --scale 12x", "--scale needs a whole number (percent)"},
+      {"run " + Task + " --scale", "--scale needs a whole number (percent)"},
+      {"run " + Task + " --host-version", "--host-version needs a version text"},
+      {"run " + Task + " --continu", "unknown option --continu"},
+      {"describe", "describe needs one task file"},
+      {"describe " + Task + " " + Task, "describe needs one task file"},
+      {"configure " + Task + " first", "configure needs a task file and a step number"},
+      {"configure " + Task, "configure needs a task file and a step number"},
+      {"actions a.kvx b.kvx", "actions takes at most one plug-in"},
+      {"about", "about needs one plug-in"},
+      {"start " + Task, "unknown command start"},
+      // Options are read before the command is looked at.
+      {"start --bogus", "unknown option --bogus"},
+  };
+  for (const auto& C : Cases) {
+    const TResult R = Run(C.Args);
+    EXPECT_EQ(R.ExitCode, 2) << C.Args;
+    EXPECT_EQ(R.Err.rfind("kvhost: " + C.Problem + "\nusage:\n", 0), 0u) << C.Args << "\n" << R.Err;
+    EXPECT_EQ(R.Out, "") << C.Args;
+  }
+
+  TResult R = Run("--help");
+  EXPECT_EQ(R.ExitCode, 0);
+  EXPECT_EQ(R.Out.rfind("usage:\n  kvhost run TASK", 0), 0u) << R.Out;
+  EXPECT_EQ(Run("").ExitCode, 2);
+
+  // A pair is split at its first '=', and its value is taken as it is, braces and all.
+  R = Run("run " + Task + " --var 'odd=a=b {greeting}' --var empty= --continue");
+  EXPECT_EQ(R.ExitCode, 0) << R.Err;
+  EXPECT_TRUE(Has(R.Out, "\nodd=a=b {greeting}\nempty=\n")) << R.Out;
+}
+
 TEST_F(Kvhost, DecryptFileSaysWhyItFailed) {
   const fs::path Garbage = Folder / "garbage.exch";
   std::ofstream(Garbage, std::ios::binary) << std::string("n\0o\0t\0", 6);

@@ -3,6 +3,7 @@
 #include "CoreApi.h"
 #include "uBrowserPage.h"
 #include "uCEFGlobal.h"
+#include "uCommandParams.h"
 #include "uConsoleText.h"
 #include "uDownloads.h"
 #include "uLogin.h"
@@ -209,6 +210,58 @@ TEST(Referrer, FullAddressOnlyForTheSameOrigin) {
     EXPECT_EQ(TReferrerInterceptor::ReferrerFor(QUrl(C.Referrer), QUrl(C.Target)).toStdString(),
               C.Expected)
         << C.Referrer << " -> " << C.Target;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+// Another program may write fewer items, or items that are not numbers: each takes its default.
+TEST(CommandParams, SnapshotItemsTakeTheirDefaults) {
+  const struct {
+    const char* Params;
+    const char* FileName;
+    int Format;
+    bool Maximize, Overwrite;
+  } Cases[] = {
+      {"shot.png", "shot.png", 0, true, false},
+      {"\"/tmp/a b, c.png\",2,0,1", "/tmp/a b, c.png", 2, false, true},
+      {"shot.gif,3,-1,-1", "shot.gif", 3, true, true},
+      {"shot.png,x,y,z", "shot.png", 0, true, false},
+      {"shot.png,4,1,0", "shot.png", 0, true, false}, // no such format: BMP
+      {"shot.png,-2", "shot.png", 0, true, false},
+      {"shot.png, 1 , 0", "shot.png", 1, false, false},
+  };
+  for (const auto& C : Cases) {
+    TSnapshotParams Snapshot;
+    std::string Error;
+    ASSERT_TRUE(ParseSnapshotParams(C.Params, Snapshot, Error)) << C.Params;
+    EXPECT_EQ(Snapshot.FileName, C.FileName) << C.Params;
+    EXPECT_EQ(Snapshot.Format, C.Format) << C.Params;
+    EXPECT_EQ(Snapshot.Maximize, C.Maximize) << C.Params;
+    EXPECT_EQ(Snapshot.Overwrite, C.Overwrite) << C.Params;
+  }
+  for (const char* Params : {"", ",2,0,0", "\"\",1"}) {
+    TSnapshotParams Snapshot;
+    std::string Error;
+    EXPECT_FALSE(ParseSnapshotParams(Params, Snapshot, Error)) << Params;
+    EXPECT_EQ(Error, "Filename is empty") << Params;
+  }
+}
+
+TEST(CommandParams, SwitchesAreOnOnlyForANonZeroNumber) {
+  for (const char* On : {"1", "-1", "+7", "2147483647", "-2147483648"})
+    EXPECT_TRUE(ParseSwitchParam(On)) << On;
+  for (const char* Off : {"", "0", "-0", " 1", "1 ", "yes", "1,1", "2147483648", "+"})
+    EXPECT_FALSE(ParseSwitchParam(Off)) << Off;
+
+  const TDownloadDefs Defs = ParseDownloadDefs("\"/tmp/my downloads\",1");
+  EXPECT_EQ(Defs.Folder, "/tmp/my downloads");
+  EXPECT_TRUE(Defs.Overwrite);
+  EXPECT_EQ(ParseDownloadDefs("").Folder, "");
+  const TAuthParams Auth = ParseAuthParams("1,QUJD+/==");
+  EXPECT_TRUE(Auth.AutoLogin);
+  EXPECT_EQ(Auth.Credentials, "QUJD+/==");
+  EXPECT_FALSE(ParseAuthParams("0").AutoLogin);
+  EXPECT_EQ(ParseAuthParams("0").Credentials, "");
 }
 
 // ---------------------------------------------------------------------------------------------
