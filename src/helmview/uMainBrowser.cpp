@@ -560,15 +560,9 @@ void TMainBrowser::bDoneClick() {
 
 void TMainBrowser::GetConsoleMSG(const std::string& AParams) {
   // Queued behind the answers posted before it, so none of them overwrites the console text.
-<<<<<<< HEAD
   PostAnswer(acConsole, FConsole.Text());
-  if (StrToIntDef(AParams, 0) != 0)
-    FConsole.Clear();
-=======
-  PostAnswer(acConsole, FConsole);
   if (ParseSwitchParam(AParams))
-    FConsole.clear();
->>>>>>> fuzzcli
+    FConsole.Clear();
 }
 
 void TMainBrowser::eURLReturnPressed() {
