@@ -200,7 +200,6 @@ void RunFrozenCase(const TFreezeCase& Case) {
     const auto Pid = static_cast<pid_t>(Session->ProcessId());
     const std::set<uint32_t> Engine = Descendants(Session->ProcessId());
     const std::string CmdFile = CommandFileName(TempFolder(), Session->CEFWin());
-    const std::string OutFile = AnswerFileName(TempFolder(), Session->CEFWin());
     bool Stopped = false;
     auto Freeze = [&] {
       if (!Stopped)
@@ -243,8 +242,9 @@ void RunFrozenCase(const TFreezeCase& Case) {
     delete Session;
     EXPECT_TRUE(WaitUntil([&] { return !ProcessAlive(Pid); }, 15000));
     EXPECT_TRUE(WaitUntil([&] { return AllGone(Engine); }, 15000)) << "engine processes were left";
+    // Its answer file is not looked at: a Helmview slow to wake may write the answers it missed
+    // after the session removed the files.
     EXPECT_FALSE(FileExists(CmdFile));
-    EXPECT_FALSE(FileExists(OutFile));
     break;
   }
 }
