@@ -161,6 +161,10 @@ LRESULT TCEFObject::WndProc(HWND, uint32_t Msg, WPARAM wParam, LPARAM lParam) {
       FCMDFile = CommandFileName(FExchangeFolder, FCEFWin);
       FOutFile = AnswerFileName(FExchangeFolder, FCEFWin);
     } else if (wParam == 2) {
+      // A session found frozen takes in nothing more: what Helmview writes once it wakes
+      // answers commands this session has given up on.
+      if (FUnresponsive)
+        return 0;
       std::string Text, Error;
       if (DecryptFromFile(FOutFile, Text, Error)) {
         FResponse = Text;
@@ -384,17 +388,24 @@ bool TCEFObject::WaitForLoadAnswer(const std::string& Expected, int TimeoutSec) 
   }
 }
 
-void TCEFObject::AppendConsoleMessages() {
-  std::string Remembered = FLastError;
-  if (!SendCommand("CONSOLEMSG 1"))
+void TCEFObject::ProbeAfterTimeOut(bool AppendConsole) {
+  if (FLastError != TIMEOUT_OVER)
+    return;
+  const std::string Remembered = FLastError;
+  // CONSOLEMSG is answered by Helmview itself, whatever the page does. "0" leaves the console
+  // lines in Helmview, for the time-out of a later command that appends them.
+  if (!SendCommand(AppendConsole ? "CONSOLEMSG 1" : "CONSOLEMSG 0"))
     return;
   if (WaitForAnswer(2)) {
-    if (!FAnswerFailed)
+    // Answered, even with a file that could not be read: Helmview is alive.
+    if (!AppendConsole)
+      FLastError = Remembered;
+    else if (!FAnswerFailed)
       FLastError = Remembered + "\r\n" + FResponse;
     return;
   }
-  // Helmview answers CONSOLEMSG itself, whatever the page does: if even that times out, it is
-  // frozen, and whatever it answers after waking would be taken for a later command's answer.
+  // Even that timed out: Helmview is frozen, and whatever it answers after waking would be
+  // taken for a later command's answer.
   if (FLastError == TIMEOUT_OVER) {
     FUnresponsive = true;
     FLastError = Remembered;
@@ -402,7 +413,13 @@ void TCEFObject::AppendConsoleMessages() {
 }
 
 bool TCEFObject::AnswerCommand(const std::string& Command) {
-  return SendCommand(Command) && WaitForAnswer(2) && !FAnswerFailed;
+  if (!SendCommand(Command))
+    return false;
+  if (!WaitForAnswer(2)) {
+    ProbeAfterTimeOut(false);
+    return false;
+  }
+  return !FAnswerFailed;
 }
 
 bool TCEFObject::DataCommand(const std::string& Command, std::string& Data) {
@@ -410,7 +427,7 @@ bool TCEFObject::DataCommand(const std::string& Command, std::string& Data) {
   if (!SendCommand(Command))
     return false;
   if (!WaitForAnswer(2)) {
-    AppendConsoleMessages();
+    ProbeAfterTimeOut(true);
     return false;
   }
   if (FAnswerFailed)
@@ -427,13 +444,17 @@ bool TCEFObject::ClickCommand(const std::string& Command, bool WaitForLoad) {
   if (!SendCommand(Command))
     return false;
   if (!WaitForAnswer(2, afNoNotices)) {
-    AppendConsoleMessages();
+    ProbeAfterTimeOut(true);
     return false;
   }
   if (FAnswerFailed)
     return false;
-  if (FResponse == CEF_OK)
-    return WaitForLoad ? WaitForLoadAnswer(CEF_READY, 60) : true;
+  if (FResponse == CEF_OK) {
+    if (!WaitForLoad || WaitForLoadAnswer(CEF_READY, 60))
+      return true;
+    ProbeAfterTimeOut(false);
+    return false;
+  }
   // The page finished loading before the "OK" was read.
   if (FResponse == CEF_READY)
     return true;
@@ -442,7 +463,12 @@ bool TCEFObject::ClickCommand(const std::string& Command, bool WaitForLoad) {
 }
 
 bool TCEFObject::ReadyCommand(const std::string& Command, int TimeoutSec) {
-  return SendCommand(Command) && WaitForReadyAnswer(CEF_READY, TimeoutSec);
+  if (!SendCommand(Command))
+    return false;
+  if (WaitForReadyAnswer(CEF_READY, TimeoutSec))
+    return true;
+  ProbeAfterTimeOut(false);
+  return false;
 }
 
 bool TCEFObject::Open(const std::string& Address) {
@@ -491,7 +517,7 @@ bool TCEFObject::SetFormElement(int Frame, const std::string& Form, const std::s
                                   std::to_string(static_cast<int>(FieldType)), Value})))
     return false;
   if (!WaitForAnswer(2)) {
-    AppendConsoleMessages();
+    ProbeAfterTimeOut(true);
     return false;
   }
   if (FAnswerFailed)

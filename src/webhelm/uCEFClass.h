@@ -10,6 +10,12 @@
 //
 // Every operation that returns bool returns true on success and leaves the reason of a failure
 // in LastError. Nothing throws.
+//
+// A command whose wait runs out fails with "Timeout is over" (data commands, clicks and
+// SETFORMELEMENT add the page's console lines). Helmview is then asked for its console lines,
+// which it answers whatever the page does: when that times out too, Helmview is frozen, and the
+// session is dead for good (IsRunning is false) although its process still exists. A slow page
+// or a script that never returns leaves the session running.
 #include "../common/uExchange.h"
 #include "../platform/uProcess.h"
 
@@ -178,7 +184,13 @@ private:
   bool Skipped(TAnswerFilter Filter) const;
   bool WaitForReadyAnswer(const std::string& Expected, int TimeoutSec);
   bool WaitForLoadAnswer(const std::string& Expected, int TimeoutSec);
-  void AppendConsoleMessages();
+  // After a command's wait failed with "Timeout is over": asks Helmview for its console lines
+  // (CONSOLEMSG, which it answers itself whatever the page does), with a limit of 2 s. With
+  // AppendConsole the lines are cleared in Helmview and added to LastError; without, they stay
+  // for a later command and LastError is left as it is. When the ask times out too, Helmview is
+  // frozen: the session is marked unresponsive. Another failure of the ask (Helmview ended, the
+  // session stopped) becomes LastError.
+  void ProbeAfterTimeOut(bool AppendConsole);
   bool DataCommand(const std::string& Command, std::string& Data);
   bool ClickCommand(const std::string& Command, bool WaitForLoad);
   bool ReadyCommand(const std::string& Command, int TimeoutSec);

@@ -16,6 +16,7 @@
 #include <sys/mount.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -175,36 +176,126 @@ TEST_F(StressTest, KilledDuringEachKindOfCommandFailsAtOnceAndLeavesNothing) {
   }
 }
 
-TEST_F(StressTest, FrozenDuringACommandTimesOutAndIsNeverAskedAgain) {
-  auto* Session = new TCEFObject(HelmviewFolder());
-  ASSERT_TRUE(Session->WaitForReady()) << Session->LastError();
-  ASSERT_TRUE(Session->Open(Url("/page/frozen"))) << Session->LastError();
-  const auto Pid = static_cast<pid_t>(Session->ProcessId());
-  bool Stopped = false;
-  Session->OnLock = [&](TCEFObject*) {
-    if (!Stopped)
-      Stopped = kill(Pid, SIGSTOP) == 0;
-  };
-  std::string Text;
-  const bool Result = Session->GetText(-1, Text);
-  Session->OnLock = nullptr;
-  ASSERT_TRUE(Stopped);
-  EXPECT_FALSE(Result);
-  EXPECT_EQ(Session->LastError(), "Timeout is over");
-  // Dead for the task: the next action gets a new session instead of this one.
-  EXPECT_FALSE(Session->IsRunning());
+// A command during which Helmview is frozen (SIGSTOP).
+struct TFreezeCase {
+  const char* Name;
+  // Brings the session to where the command is given.
+  std::function<void(TCEFObject&)> Prepare;
+  std::function<bool(TCEFObject&)> Command;
+  // Frozen once the click's "OK" has been read, so that the wait for the page it loads runs out;
+  // otherwise as soon as the command's wait begins.
+  bool InLoadWait = false;
+  // Waits out a page load's limit of a minute, which is no setting.
+  bool Minute = false;
+};
 
-  // Woken, Helmview answers the commands it missed; none of that is taken for an answer.
-  ASSERT_EQ(kill(Pid, SIGCONT), 0);
-  PauseWithMessages(1000);
-  int Count = -1;
-  EXPECT_FALSE(Session->GetFrameCount(Count));
-  EXPECT_EQ(Session->LastError(), "CEF is not running");
-  EXPECT_FALSE(Session->GetText(-1, Text));
-  EXPECT_EQ(Text, "");
-  // Destroyed without an EXIT reaching it, the woken Helmview ends by itself.
-  delete Session;
-  EXPECT_TRUE(WaitUntil([Pid] { return !ProcessAlive(static_cast<uint32_t>(Pid)); }, 15000));
+void RunFrozenCase(const TFreezeCase& Case) {
+  SCOPED_TRACE(Case.Name);
+  // On a busy machine a quick command's answer can arrive before the signal lands: the freeze
+  // then did not happen during the command, and the case is tried again.
+  for (int Try = 1;; ++Try) {
+    auto* Session = new TCEFObject(HelmviewFolder());
+    ASSERT_TRUE(Session->WaitForReady()) << Session->LastError();
+    Case.Prepare(*Session);
+    const auto Pid = static_cast<pid_t>(Session->ProcessId());
+    const std::set<uint32_t> Engine = Descendants(Session->ProcessId());
+    const std::string CmdFile = CommandFileName(TempFolder(), Session->CEFWin());
+    bool Stopped = false;
+    auto Freeze = [&] {
+      if (!Stopped)
+        Stopped = kill(Pid, SIGSTOP) == 0;
+    };
+    if (Case.InLoadWait)
+      Session->OnUnlock = [&](TCEFObject* S) {
+        if (S->Response() == CEF_OK)
+          Freeze();
+      };
+    else
+      Session->OnLock = [&](TCEFObject*) { Freeze(); };
+    const bool Result = Case.Command(*Session);
+    Session->OnLock = nullptr;
+    Session->OnUnlock = nullptr;
+    ASSERT_TRUE(Stopped);
+    if (Result && Try < 3) {
+      kill(Pid, SIGCONT);
+      delete Session;
+      EXPECT_TRUE(WaitUntil([&] { return AllGone(Engine) && !ProcessAlive(Pid); }, 15000));
+      continue;
+    }
+    EXPECT_FALSE(Result);
+    EXPECT_EQ(Session->LastError(), "Timeout is over");
+    // Dead for the task: the next action gets a new session instead of this one.
+    EXPECT_FALSE(Session->IsRunning());
+
+    // Woken, Helmview answers the commands it missed; none of that is taken in.
+    const std::string Before = Session->Response();
+    ASSERT_EQ(kill(Pid, SIGCONT), 0);
+    PauseWithMessages(1000);
+    EXPECT_EQ(Session->Response(), Before);
+    int Count = -1;
+    EXPECT_FALSE(Session->GetFrameCount(Count));
+    EXPECT_EQ(Session->LastError(), "CEF is not running");
+    std::string Text;
+    EXPECT_FALSE(Session->GetText(-1, Text));
+    EXPECT_EQ(Text, "");
+    // Destroyed without an EXIT reaching it, the woken Helmview ends by itself.
+    delete Session;
+    EXPECT_TRUE(WaitUntil([&] { return !ProcessAlive(Pid); }, 15000));
+    EXPECT_TRUE(WaitUntil([&] { return AllGone(Engine); }, 15000)) << "engine processes were left";
+    // Its answer file is not looked at: a Helmview slow to wake may write the answers it missed
+    // after the session removed the files.
+    EXPECT_FALSE(FileExists(CmdFile));
+    break;
+  }
+}
+
+TEST_F(StressTest, FrozenDuringEachKindOfCommandTimesOutAndIsNeverAskedAgain) {
+  TTempFolder Files;
+  const auto OpenPage = [](TCEFObject& S) {
+    ASSERT_TRUE(S.Open(Url("/page/frozen"))) << S.LastError();
+  };
+  const TFreezeCase Cases[] = {
+      {"data command", OpenPage,
+       [](TCEFObject& S) {
+         std::string Text;
+         return S.GetText(-1, Text);
+       }},
+      {"FRAMECOUNT", OpenPage,
+       [](TCEFObject& S) {
+         int Count = 0;
+         return S.GetFrameCount(Count);
+       }},
+      {"SNAPSHOT", OpenPage,
+       [&Files](TCEFObject& S) {
+         return S.Snapshot(Files.File("frozen.png"), SNAPSHOT_PNG, false, true);
+       }},
+      {"DOWNLOADSTATUS", OpenPage,
+       [](TCEFObject& S) {
+         bool Running = false;
+         return S.DownloadStatus(Running);
+       }},
+      {"WINDOWLOCK", OpenPage, [](TCEFObject& S) { return S.CEFLock(false); }},
+      {"OPEN of a stalled page", OpenPage,
+       [](TCEFObject& S) { return S.Open(Url("/stalled-page?seconds=90")); }, false, true},
+      {"load wait after a click",
+       [](TCEFObject& S) {
+         ASSERT_TRUE(S.Open(Url("/security/link?href=/stalled-page%3Fseconds%3D90")))
+             << S.LastError();
+       },
+       [](TCEFObject& S) { return S.LinkClick(-1, "", false, "Get", true, true, true); }, true,
+       true},
+  };
+  // The cases that wait out a minute run beside the others, each on a thread (and so with a
+  // message queue) of its own.
+  std::vector<std::thread> Long;
+  for (const TFreezeCase& Case : Cases)
+    if (Case.Minute)
+      Long.emplace_back(RunFrozenCase, std::cref(Case));
+  for (const TFreezeCase& Case : Cases)
+    if (!Case.Minute)
+      RunFrozenCase(Case);
+  for (std::thread& Each : Long)
+    Each.join();
   ExpectFreshSessionWorks();
 }
 
@@ -262,12 +353,19 @@ TEST_F(StressTest, AScriptThatLoopsForEverTimesOutItsCommandsAndHelmviewAnswers)
   ASSERT_TRUE(Session.WaitForReady()) << Session.LastError();
   ASSERT_TRUE(Session.Open(Url("/stress/loop"))) << Session.LastError();
   PauseWithMessages(300); // the loop starts 100 ms after the load
+  // Helmview answers the ask after the time-out, so the session lives on; FRAMECOUNT adds no
+  // console lines and leaves them for the next command that does.
+  int Count = -1;
+  EXPECT_FALSE(Session.GetFrameCount(Count));
+  EXPECT_EQ(Session.LastError(), "Timeout is over");
+  EXPECT_TRUE(Session.IsRunning());
   std::string Text;
   EXPECT_FALSE(Session.GetText(-1, Text));
-  EXPECT_TRUE(Session.LastError().starts_with("Timeout is over")) << Session.LastError();
-  // The console probe after the time-out was answered: Helmview itself is alive.
+  EXPECT_TRUE(Session.LastError().starts_with("Timeout is over\r\n")) << Session.LastError();
+  EXPECT_NE(Session.LastError().find("\nlooping now\r\n"), std::string::npos)
+      << Session.LastError();
   EXPECT_TRUE(Session.IsRunning());
-  EXPECT_TRUE(Session.HideBrowser(true));
+  EXPECT_TRUE(Session.CEFLock(true)) << Session.LastError();
 }
 
 TEST_F(StressTest, APageThatLeavesDuringGetFormsGivesNoStaleAnswer) {

@@ -1,6 +1,7 @@
 // Browser tasks run through kvhost where things go wrong: kvhost stopped while a step waits for
-// a person, a Helmview killed in the middle of a step (waiting for a person or for a page), a host
-// that keeps no task values, and a stored assignment count far beyond the assignments.
+// a person, a Helmview killed in the middle of a step (waiting for a person or for a page) or
+// frozen in the middle of a click, a host that keeps no task values, and a stored assignment
+// count far beyond the assignments.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -118,6 +119,58 @@ TEST_F(WebhelmFaults, AfterHelmviewIsKilledTheNextStepStartsAFreshOne) {
     for (pid_t Pid : Run.Helmviews())
       EXPECT_TRUE(ExchangeFilesOf(Pid).empty()) << Pid;
   }
+}
+
+TEST_F(WebhelmFaults, AHelmviewFrozenMidCommandFailsTheStepAndTheNextStepStartsAFreshOne) {
+  const std::string Task = Folder.File("frozen.task");
+  // The button's click handler waits for /freeze/hold: the click is in progress in Helmview when
+  // the server records that request. The second step's page takes 2 s, while the first Helmview,
+  // woken, answers what it missed.
+  WriteTask(Task, {{"A_CEF_WEBFORM",
+                    {"address=" + Server->Url("/freeze/button"), "form=f", "submit=0",
+                     "clickbutton=1", "formbutton=hold", "waitforload=0"}},
+                   {"A_CEF_PAGEINFO",
+                    {"address=" + Server->Url("/slow-page?seconds=2&name=second"), "gettext=1",
+                     "textvar=After"}},
+                   {"A_CEF_PAGEINFO",
+                    {"framecount=1", "framecountvar=Frames", "gettext=1", "textvar=Again"}}});
+  Server->Get("/freeze/seen");
+  TKvhostRun Run;
+  ASSERT_TRUE(Run.Start({"run", Task, "--continue"}));
+  ASSERT_TRUE(Run.WaitForOutput("Step 1/3: CEF", 60000)) << Run.Output();
+  ASSERT_TRUE(WaitForHelmview(Run, 30000)) << Run.Output();
+  std::string Seen;
+  for (int Waited = 0; Waited < 30000 && !Has(Seen, "/freeze/hold"); Waited += 20) {
+    Seen += Server->Get("/freeze/seen");
+    usleep(20000);
+  }
+  ASSERT_TRUE(Has(Seen, "/freeze/hold")) << Run.Output();
+  const pid_t Frozen = Run.Helmviews().front();
+  ASSERT_EQ(kill(Frozen, SIGSTOP), 0);
+  ASSERT_TRUE(Run.WaitForOutput("Step 1/3: FAILED", 30000)) << Run.Output();
+  // Woken while the task still runs.
+  EXPECT_FALSE(Has(Run.Output(), "Step 2/3: OK")) << Run.Output();
+  ASSERT_EQ(kill(Frozen, SIGCONT), 0);
+  EXPECT_EQ(Run.Wait(120000), 1) << Run.Output();
+  const std::string Output = Run.Output();
+  const size_t Failed = Output.find("Step 1/3: FAILED");
+  ASSERT_NE(Failed, std::string::npos) << Output;
+  const std::string FailedLine = Output.substr(Failed, Output.find('\n', Failed) - Failed);
+  EXPECT_TRUE(FailedLine.ends_with(", code 3: Timeout is over")) << FailedLine;
+  EXPECT_TRUE(Has(Output, "Step 2/3: OK")) << Output;
+  EXPECT_TRUE(Has(Output, "Step 3/3: OK")) << Output;
+  auto Vars = PrintedVariables(Output);
+  EXPECT_TRUE(Vars["After"].ends_with("second\r\n")) << Output;
+  EXPECT_EQ(Vars["Again"], Vars["After"]) << Output;
+  EXPECT_EQ(Vars["Frames"], "0") << Output;
+  ASSERT_EQ(Run.Helmviews().size(), 2u) << Output;
+  EXPECT_TRUE(WaitForProcessesGone(Run.Helmviews(), 15000));
+  EXPECT_TRUE(WaitForProcessesGone(Run.TaggedProcesses(), 15000)) << "engine processes were left";
+  EXPECT_TRUE(ExchangeFilesOf(Run.Helmviews().back()).empty());
+  // The woken one may still write the answers it missed after its session removed the files,
+  // but it has no command to read.
+  for (const std::string& Name : ExchangeFilesOf(Frozen))
+    EXPECT_TRUE(Name.ends_with(".out.exch")) << Name;
 }
 
 TEST_F(WebhelmFaults, AHostWithoutTaskValuesLeavesNoHelmviewBehind) {
