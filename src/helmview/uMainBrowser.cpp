@@ -30,6 +30,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <cstdio>
 
 namespace {
 
@@ -522,7 +523,11 @@ void TMainBrowser::ShowResult(int Code, const std::string& Text) {
   }
   if (FGlobal.ClientWindow) {
     ShowStatusText(1, "Ok");
-    PostMessage(FGlobal.ClientWindow, WM_CEF_EXCHANGE, 2, 0);
+    // A client that is gone (a Helmview woken after its session gave it up) reads nothing more
+    // and has already removed its exchange files: leave no answer behind it.
+    if (!PostMessage(FGlobal.ClientWindow, WM_CEF_EXCHANGE, 2, 0) &&
+        WindowGone(FGlobal.ClientWindow))
+      std::remove(FOutDataFile.c_str());
   }
 }
 

@@ -167,10 +167,8 @@ TEST_F(WebhelmFaults, AHelmviewFrozenMidCommandFailsTheStepAndTheNextStepStartsA
   EXPECT_TRUE(WaitForProcessesGone(Run.Helmviews(), 15000));
   EXPECT_TRUE(WaitForProcessesGone(Run.TaggedProcesses(), 15000)) << "engine processes were left";
   EXPECT_TRUE(ExchangeFilesOf(Run.Helmviews().back()).empty());
-  // The woken one may still write the answers it missed after its session removed the files,
-  // but it has no command to read.
-  for (const std::string& Name : ExchangeFilesOf(Frozen))
-    EXPECT_TRUE(Name.ends_with(".out.exch")) << Name;
+  // Woken after its session removed the files, it leaves no late answer behind.
+  EXPECT_TRUE(ExchangeFilesOf(Frozen).empty());
 }
 
 TEST_F(WebhelmFaults, AHostWithoutTaskValuesLeavesNoHelmviewBehind) {
