@@ -15,6 +15,7 @@
 #include "uLogin.h"
 #include "uMyExtension.h"
 #include "uPageScripts.h"
+#include "uRendererWatch.h"
 #include "uScreenCapture.h"
 #include "ui_uMainBrowser.h"
 
@@ -113,6 +114,15 @@ TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile,
   connect(FLoad, &TLoadState::LoadEnded, this, &TMainBrowser::WebhelmLoadEnded);
   connect(FLoad, &TLoadState::FrameAddressChanged, this, &TMainBrowser::WebhelmAddressChange);
   connect(FLoad, &TLoadState::ClickSettled, this, [this] { PostPageAnswer(acReady, CEF_READY); });
+  FRendererWatch = new TRendererWatch(this);
+  connect(FRendererWatch, &TRendererWatch::RendererEnded, this,
+          [this](qint64 Pid, const QString& Error) {
+            QString Text =
+                QStringLiteral("The page's renderer (process %1) did not answer ").arg(Pid);
+            Text += Error.isEmpty() ? QStringLiteral("and was ended")
+                                    : "and could not be ended: " + Error;
+            WebhelmConsoleMessage(Text, 0, QStringLiteral("Helmview"));
+          });
 
   // A host that died without ending its session would leave a locked window nobody can close.
   if (FGlobal.ClientWindow) {
@@ -264,9 +274,7 @@ TBrowserPage* TMainBrowser::NewPage() {
           [this, Page](const QWebEngineLoadingInfo& Info) {
             if (Page->Opener && !Page->Committed && WebhelmPopupLoading(Page, Info))
               return;
-            if (Page != FPage)
-              return;
-            if (FClosing)
+            if (Page != FPage || FClosing || FRendererWatch->Restarting(Page))
               return;
             if (Info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
               FLoad->LoadStarted();
@@ -566,7 +574,7 @@ void TMainBrowser::OpenAddress(const std::string& Address) {
   const QUrl Url = QUrl::fromUserInput(Q(Address));
   FInterceptor->SetReferrer(QUrl());
   FAuthentication->SetOrigin(Url);
-  FPage->load(Url);
+  FRendererWatch->Load(FPage, Url);
 }
 
 void TMainBrowser::SetWindowLock(const std::string& AParams) {
@@ -596,7 +604,7 @@ void TMainBrowser::GetConsoleMSG(const std::string& AParams) {
 
 void TMainBrowser::eURLReturnPressed() {
   if (FPage)
-    FPage->load(QUrl::fromUserInput(ui->eURL->text().trimmed()));
+    FRendererWatch->Load(FPage, QUrl::fromUserInput(ui->eURL->text().trimmed()));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -27,6 +27,7 @@ class TMyExtension;
 class TFrameLoadWatch;
 class TLoadState;
 class TAnswerQueue;
+class TRendererWatch;
 namespace Ui {
 class TMainBrowser;
 }
@@ -77,6 +78,7 @@ private:
   TMyExtension* FExtension;
   TFrameLoadWatch* FFrameWatch;
   TLoadState* FLoad;
+  TRendererWatch* FRendererWatch;
   TAnswerQueue* FAnswers = nullptr;
   TDownloads* FDownloads;
   TAuthentication* FAuthentication;

@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <sys/mount.h>
 #include <thread>
 #include <unistd.h>
@@ -69,6 +71,45 @@ std::vector<uint32_t> RenderersOf(uint32_t Helmview) {
       Found.push_back(Pid);
   }
   return Found;
+}
+
+// Processor time of a process in clock ticks; 0 when unknown.
+uint64_t CpuTicksOf(uint32_t Pid) {
+  const std::string Stat = ReadWholeFile("/proc/" + std::to_string(Pid) + "/stat");
+  const size_t Close = Stat.rfind(')');
+  if (Close == std::string::npos)
+    return 0;
+  // Fields after the name, from the state on: utime and stime are the 12th and 13th.
+  std::istringstream Fields(Stat.substr(Close + 2));
+  std::string Field;
+  uint64_t UserTime = 0, SystemTime = 0;
+  for (int I = 1; I <= 13 && Fields >> Field; ++I) {
+    if (I == 12)
+      UserTime = std::strtoull(Field.c_str(), nullptr, 10);
+    else if (I == 13)
+      SystemTime = std::strtoull(Field.c_str(), nullptr, 10);
+  }
+  return UserTime + SystemTime;
+}
+
+// The renderer of a Helmview that used the most processor time over half a second: the one a
+// script keeps busy; 0 when none used any.
+uint32_t BusiestRendererOf(uint32_t Helmview) {
+  const std::vector<uint32_t> Renderers = RenderersOf(Helmview);
+  std::vector<uint64_t> Before;
+  for (uint32_t Pid : Renderers)
+    Before.push_back(CpuTicksOf(Pid));
+  PauseWithMessages(500);
+  uint32_t Busiest = 0;
+  uint64_t Most = 0;
+  for (size_t I = 0; I < Renderers.size(); ++I) {
+    const uint64_t After = CpuTicksOf(Renderers[I]); // 0 for one that has ended meanwhile
+    if (After > Before[I] && After - Before[I] > Most) {
+      Most = After - Before[I];
+      Busiest = Renderers[I];
+    }
+  }
+  return Busiest;
 }
 
 class StressTest : public ::testing::Test {
@@ -268,6 +309,19 @@ TEST_F(StressTest, AScriptThatLoopsForEverTimesOutItsCommandsAndHelmviewAnswers)
   // The console probe after the time-out was answered: Helmview itself is alive.
   EXPECT_TRUE(Session.IsRunning());
   EXPECT_TRUE(Session.HideBrowser(true));
+
+  // The engine would put the next page of the same site into the looping renderer, where it
+  // never loads: Helmview ends that renderer and loads the page in a new one.
+  const uint32_t Looping = BusiestRendererOf(Session.ProcessId());
+  ASSERT_NE(Looping, 0u);
+  const auto Start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Session.Open(Url("/page/after-loop"))) << Session.LastError();
+  const auto Took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - Start);
+  std::printf("OPEN after the looping page took %lld ms\n", static_cast<long long>(Took.count()));
+  EXPECT_FALSE(ProcessAlive(Looping));
+  ASSERT_TRUE(Session.GetText(-1, Text)) << Session.LastError();
+  EXPECT_TRUE(Text.ends_with("after-loop\r\n")) << Text;
 }
 
 TEST_F(StressTest, APageThatLeavesDuringGetFormsGivesNoStaleAnswer) {
