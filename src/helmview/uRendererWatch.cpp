@@ -9,8 +9,8 @@
 
 namespace {
 
-// The engine reports an ended renderer within milliseconds; this only bounds a report that
-// never comes.
+// The engine reports an ended renderer, and the start of the load given to a new one, within
+// milliseconds; this only bounds a report that never comes.
 constexpr int EndReportLimitMs = 2000;
 
 } // namespace
@@ -21,7 +21,12 @@ TRendererWatch::TRendererWatch(QObject* Parent) : QObject(Parent) {
   connect(&FProbeLimit, &QTimer::timeout, this, &TRendererWatch::ProbeTimedOut);
   FEndLimit.setSingleShot(true);
   FEndLimit.setInterval(EndReportLimitMs);
-  connect(&FEndLimit, &QTimer::timeout, this, &TRendererWatch::LoadAgain);
+  connect(&FEndLimit, &QTimer::timeout, this, [this] {
+    if (FStage == wsEnding)
+      LoadAgain();
+    else
+      Unwatch();
+  });
 }
 
 void TRendererWatch::Load(QWebEnginePage* Page, const QUrl& Url) {
@@ -92,10 +97,13 @@ void TRendererWatch::ProbeTimedOut() {
 
 void TRendererWatch::LoadAgain() {
   FEndLimit.stop();
-  if (FStage != wsEnding || !FPage) {
+  // A load still waiting for its server goes on in a new renderer by itself; one that was
+  // committing to the old renderer died with it and reports that next.
+  if (FStage != wsEnding || !FPage || FPage->isLoading()) {
     Unwatch();
     return;
   }
   FStage = wsReloading;
+  FEndLimit.start();
   FPage->load(FUrl);
 }

@@ -324,6 +324,63 @@ TEST_F(StressTest, AScriptThatLoopsForEverTimesOutItsCommandsAndHelmviewAnswers)
   EXPECT_TRUE(Text.ends_with("after-loop\r\n")) << Text;
 }
 
+// Wherever the script loops, the next page of the site loads at once. The engine runs the frames
+// of a page, whatever their site, and a pop-up with its opener in the page's renderer: that
+// renderer is ended.
+TEST_F(StressTest, AnOpenAfterAScriptThatLoopsForEverLoadsThePage) {
+  const std::string OtherSite = "http://localhost:" + std::to_string(Server->Port());
+  const struct {
+    const char* Name;
+    std::function<void(TCEFObject&)> Reach;
+  } Cases[] = {
+      {"frame of the site",
+       [](TCEFObject& S) { ASSERT_TRUE(S.Open(Url("/security/frames?src=/stress/loop"))); }},
+      {"frame of another site",
+       [&OtherSite](TCEFObject& S) {
+         ASSERT_TRUE(S.Open(Url("/security/frames?src=" + OtherSite + "/stress/loop")));
+       }},
+      {"pop-up with its opener",
+       [](TCEFObject& S) {
+         ASSERT_TRUE(S.Open(Url("/stress/loop-opener"))) << S.LastError();
+         ASSERT_TRUE(S.LinkClick(-1, "", false, "Loop", true, true, true)) << S.LastError();
+       }},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TCEFObject Session(HelmviewFolder());
+    ASSERT_TRUE(Session.WaitForReady()) << Session.LastError();
+    Case.Reach(Session);
+    const uint32_t Looping = BusiestRendererOf(Session.ProcessId());
+    ASSERT_NE(Looping, 0u);
+    const auto Start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Session.Open(Url("/page/after-loop"))) << Session.LastError();
+    const auto Took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - Start);
+    std::printf("OPEN after a loop in a %s took %lld ms\n", Case.Name,
+                static_cast<long long>(Took.count()));
+    std::string Text;
+    ASSERT_TRUE(Session.GetText(-1, Text)) << Session.LastError();
+    EXPECT_TRUE(Text.ends_with("after-loop\r\n")) << Text;
+    EXPECT_FALSE(ProcessAlive(Looping));
+  }
+}
+
+// A renderer that answers is never ended: a page of its site that takes seconds to come loads
+// in it.
+TEST_F(StressTest, ASlowPageKeepsARendererThatAnswers) {
+  TCEFObject Session(HelmviewFolder());
+  ASSERT_TRUE(Session.WaitForReady()) << Session.LastError();
+  ASSERT_TRUE(Session.Open(Url("/page/before-slow"))) << Session.LastError();
+  const std::vector<uint32_t> Renderers = RenderersOf(Session.ProcessId());
+  ASSERT_FALSE(Renderers.empty());
+  ASSERT_TRUE(Session.Open(Url("/stalled-page?seconds=3"))) << Session.LastError();
+  for (uint32_t Pid : Renderers)
+    EXPECT_TRUE(ProcessAlive(Pid)) << Pid;
+  std::string Text;
+  ASSERT_TRUE(Session.GetText(-1, Text)) << Session.LastError();
+  EXPECT_NE(Text.find("Slow page"), std::string::npos) << Text;
+}
+
 TEST_F(StressTest, APageThatLeavesDuringGetFormsGivesNoStaleAnswer) {
   TCEFObject Session(HelmviewFolder());
   ASSERT_TRUE(Session.WaitForReady()) << Session.LastError();
