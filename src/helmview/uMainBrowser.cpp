@@ -1,6 +1,7 @@
 #include "uMainBrowser.h"
 
 #include "../common/CoreApi.h"
+#include "../common/uDownloadJournal.h"
 #include "../common/uExchange.h"
 #include "../common/uSimpleCrypt.h"
 #include "../common/uStringLists.h"
@@ -209,6 +210,7 @@ void TMainBrowser::FormCreate() {
       FGlobal.ExchangeFolder.empty() ? FGlobal.TempFolder : FGlobal.ExchangeFolder;
   FCmdDataFile = CommandFileName(Exchange, FHandle);
   FOutDataFile = AnswerFileName(Exchange, FHandle);
+  FDownloads->SetJournal(DownloadJournalFileName(Exchange, FHandle));
 }
 
 // ---------------------------------------------------------------------------------------------

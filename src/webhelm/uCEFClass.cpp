@@ -2,6 +2,7 @@
 
 #include "../common/CoreApi.h"
 #include "../common/uCipherKeys.h"
+#include "../common/uDownloadJournal.h"
 #include "../common/uSimpleCrypt.h"
 #include "../common/uStringLists.h"
 #include "../platform/uMessages.h"
@@ -138,6 +139,12 @@ TCEFObject::~TCEFObject() {
     std::filesystem::remove(FCMDFile, Ec);
   if (!FOutFile.empty())
     std::filesystem::remove(FOutFile, Ec);
+  // A Helmview that was killed cannot remove the files of its unfinished downloads; one that
+  // still runs finishes them.
+  uint32_t ExitCode = 0;
+  if (FCEFWin != 0 && GetExitCodeProcess(FProcessInfo.hProcess, ExitCode) &&
+      ExitCode != STILL_ACTIVE)
+    RemoveJournaledDownloads(DownloadJournalFileName(FExchangeFolder, FCEFWin));
   FCEFWin = 0;
   CloseProcessHandles(FProcessInfo);
   std::lock_guard Guard(LiveLock);

@@ -1,6 +1,7 @@
 // Faults injected into live sessions: Helmview killed or frozen in the middle of each kind of
 // command, its page's renderer killed, and pages that never finish, loop for ever or are huge.
 #include "CoreApi.h"
+#include "uDownloadJournal.h"
 #include "uExchange.h"
 #include "uSessionTestKit.h"
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -141,6 +143,9 @@ TFixtureServer* StressTest::Server = nullptr;
 
 TEST_F(StressTest, KilledDuringEachKindOfCommandFailsAtOnceAndLeavesNothing) {
   TTempFolder Files;
+  // What another session is downloading into the same folder meanwhile.
+  const std::string Others = Files.File("slow.bin (9).download");
+  std::ofstream(Others, std::ios::binary) << "another session's download";
   const struct {
     const char* Name;
     // Brings the session to where the command is given; empty when nothing is needed.
@@ -166,6 +171,9 @@ TEST_F(StressTest, KilledDuringEachKindOfCommandFailsAtOnceAndLeavesNothing) {
          bool Running = false;
          ASSERT_TRUE(WaitUntil([&] { return S.DownloadStatus(Running) && Running; }, 15000))
              << S.LastError();
+         // Helmview has listed the file the engine writes.
+         ASSERT_TRUE(WaitUntil(
+             [&] { return FileExists(DownloadJournalFileName(TempFolder(), S.CEFWin())); }, 5000));
        },
        [](TCEFObject& S) {
          bool Running = false;
@@ -186,6 +194,7 @@ TEST_F(StressTest, KilledDuringEachKindOfCommandFailsAtOnceAndLeavesNothing) {
       EXPECT_FALSE(Engine.empty());
       const std::string CmdFile = CommandFileName(TempFolder(), Session->CEFWin());
       const std::string OutFile = AnswerFileName(TempFolder(), Session->CEFWin());
+      const std::string Journal = DownloadJournalFileName(TempFolder(), Session->CEFWin());
       // Killed once the command has been sent and its wait has begun.
       bool Killed = false;
       Session->OnLock = [&](TCEFObject*) {
@@ -208,8 +217,13 @@ TEST_F(StressTest, KilledDuringEachKindOfCommandFailsAtOnceAndLeavesNothing) {
       delete Session;
       EXPECT_FALSE(FileExists(CmdFile));
       EXPECT_FALSE(FileExists(OutFile));
-      // The engine writes a download under another name until it is complete.
-      EXPECT_FALSE(FileExists(Files.File("slow.bin")));
+      // The engine writes a download under another name until it is complete: neither that
+      // file nor the final one is left, and another session's file stays.
+      for (const auto& Entry : fs::directory_iterator(Files.Path()))
+        if (Entry.path() != Others)
+          ADD_FAILURE() << "left in the download folder: " << Entry.path();
+      EXPECT_EQ(ReadWholeFile(Others), "another session's download");
+      EXPECT_FALSE(FileExists(Journal));
       ExpectFreshSessionWorks();
       break;
     }
