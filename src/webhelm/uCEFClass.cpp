@@ -139,16 +139,20 @@ TCEFObject::~TCEFObject() {
     std::filesystem::remove(FCMDFile, Ec);
   if (!FOutFile.empty())
     std::filesystem::remove(FOutFile, Ec);
-  // A Helmview that was killed cannot remove the files of its unfinished downloads; one that
-  // still runs finishes them.
-  uint32_t ExitCode = 0;
-  if (FCEFWin != 0 && GetExitCodeProcess(FProcessInfo.hProcess, ExitCode) &&
-      ExitCode != STILL_ACTIVE)
-    RemoveJournaledDownloads(DownloadJournalFileName(FExchangeFolder, FCEFWin));
+  RemoveLeftDownloads();
   FCEFWin = 0;
   CloseProcessHandles(FProcessInfo);
   std::lock_guard Guard(LiveLock);
   LiveSessions.erase(this);
+}
+
+void TCEFObject::RemoveLeftDownloads() {
+  // A Helmview that was killed cannot remove the files of its unfinished downloads; one that
+  // still runs (frozen, say) may yet finish them.
+  uint32_t ExitCode = 0;
+  if (FCEFWin != 0 && GetExitCodeProcess(FProcessInfo.hProcess, ExitCode) &&
+      ExitCode != STILL_ACTIVE)
+    RemoveJournaledDownloads(DownloadJournalFileName(FExchangeFolder, FCEFWin));
 }
 
 bool TCEFObject::Exists(const TCEFObject* Session) {
@@ -331,6 +335,7 @@ bool TCEFObject::WaitForAnswer(int TimeoutSec, TAnswerFilter Filter) {
       break;
     if (!IsRunning()) {
       FLastError = NOT_RUNNING;
+      RemoveLeftDownloads();
       return false;
     }
     if (TimedOut())
@@ -385,6 +390,7 @@ bool TCEFObject::WaitForLoadAnswer(const std::string& Expected, int TimeoutSec) 
     // A Helmview that has ended will not finish the load.
     if (!IsRunning()) {
       FLastError = NOT_RUNNING;
+      RemoveLeftDownloads();
       return false;
     }
     WaitUntilNextCheck(Start + Limit + 1);

@@ -148,6 +148,8 @@ public:
 private:
   // False, with LastError saying why, while Helmview is not running or has not announced itself.
   bool CheckUsable();
+  // Once Helmview has ended: removes the files of its unfinished downloads that it listed.
+  void RemoveLeftDownloads();
   HWND FWin = 0;
   HWND FCEFWin = 0;
   std::string FCMDFile;

@@ -212,18 +212,19 @@ TEST_F(StressTest, KilledDuringEachKindOfCommandFailsAtOnceAndLeavesNothing) {
       EXPECT_FALSE(Result);
       // Not "Timeout is over": the wait saw the end of Helmview instead of running out.
       EXPECT_EQ(Session->LastError(), "CEF is not running");
-      EXPECT_TRUE(WaitUntil([&] { return AllGone(Engine); }, 15000))
-          << "engine processes were left";
-      delete Session;
-      EXPECT_FALSE(FileExists(CmdFile));
-      EXPECT_FALSE(FileExists(OutFile));
-      // The engine writes a download under another name until it is complete: neither that
-      // file nor the final one is left, and another session's file stays.
+      // The engine writes a download under another name until it is complete: the wait that
+      // saw Helmview gone has removed that file (the final one never came), and another
+      // session's file stays.
       for (const auto& Entry : fs::directory_iterator(Files.Path()))
         if (Entry.path() != Others)
           ADD_FAILURE() << "left in the download folder: " << Entry.path();
       EXPECT_EQ(ReadWholeFile(Others), "another session's download");
       EXPECT_FALSE(FileExists(Journal));
+      EXPECT_TRUE(WaitUntil([&] { return AllGone(Engine); }, 15000))
+          << "engine processes were left";
+      delete Session;
+      EXPECT_FALSE(FileExists(CmdFile));
+      EXPECT_FALSE(FileExists(OutFile));
       ExpectFreshSessionWorks();
       break;
     }
