@@ -26,8 +26,9 @@ public:
 
   // Loads Url into Page, watching the renderer the page leaves; a watch of an earlier load ends.
   void Load(QWebEnginePage* Page, const QUrl& Url);
-  // True from the end of a renderer until Page's load has started again in a new one: the load
-  // signals of Page meanwhile belong to the load that was given up.
+  // True from the end of a renderer until the start of Page's load in a new one, that start
+  // included: the load in progress goes on, and the signals of Page meanwhile belong to the load
+  // that was given up.
   bool Restarting(const QWebEnginePage* Page) const;
 
 signals:
