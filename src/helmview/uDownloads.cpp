@@ -1,9 +1,12 @@
 #include "uDownloads.h"
 
 #include "../common/CoreApi.h"
+#include "../common/uDownloadJournal.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QWebEngineDownloadRequest>
+#include <algorithm>
 
 namespace {
 
@@ -21,6 +24,27 @@ QString CutToBytes(QString Text, int Bytes) {
       Text.chop(1);
   }
   return Text;
+}
+
+// The file this process has open in Folder under an intermediate name of Name, other than
+// those in Taken; empty when there is none (yet). The engine writes downloads in this process.
+QString OpenIntermediateFile(const QString& Folder, const QString& Name,
+                             const std::vector<QString>& Taken) {
+  const QString Canonical = QFileInfo(Folder).canonicalFilePath();
+  if (Canonical.isEmpty())
+    return {};
+  const QFileInfoList Descriptors =
+      QDir(QStringLiteral("/proc/self/fd"))
+          .entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+  for (const QFileInfo& Descriptor : Descriptors) {
+    const QFileInfo File(Descriptor.symLinkTarget());
+    const QString Path = File.absoluteFilePath();
+    if (File.absolutePath() == Canonical &&
+        IsIntermediateName(File.fileName().toStdString(), Name.toStdString()) &&
+        std::find(Taken.begin(), Taken.end(), Path) == Taken.end())
+      return Path;
+  }
+  return {};
 }
 
 } // namespace
@@ -124,6 +148,8 @@ void TDownloads::DownloadUpdated(QWebEngineDownloadRequest* Download) {
       It->second.Received = Download->receivedBytes();
       It->second.SinceProgress.start();
     }
+    if (It != FRunning.end())
+      FindIntermediate(Download, It->second);
     emit StatusText(QString::fromStdString(DownloadProgressText(
         Path.toStdString(), Download->receivedBytes(), Download->totalBytes())));
     break;
@@ -133,7 +159,14 @@ void TDownloads::DownloadUpdated(QWebEngineDownloadRequest* Download) {
 }
 
 void TDownloads::Ended(QWebEngineDownloadRequest* Download) {
-  if (FRunning.erase(Download) == 0 || !FRunning.empty())
+  auto It = FRunning.find(Download);
+  if (It == FRunning.end())
+    return;
+  const bool Journaled = !It->second.Intermediate.isEmpty();
+  FRunning.erase(It);
+  if (Journaled)
+    WriteJournal();
+  if (!FRunning.empty())
     return;
   FStallWatch.stop();
   emit AllEnded();
@@ -142,6 +175,7 @@ void TDownloads::Ended(QWebEngineDownloadRequest* Download) {
 void TDownloads::StallWatchTimer() {
   std::vector<QWebEngineDownloadRequest*> Stalled;
   for (auto& [Download, Entry] : FRunning) {
+    FindIntermediate(Download, Entry);
     if (Download->receivedBytes() != Entry.Received) {
       Entry.Received = Download->receivedBytes();
       Entry.SinceProgress.start();
@@ -155,6 +189,9 @@ void TDownloads::StallWatchTimer() {
                     Node.mapped().Path.toStdString());
     Download->cancel();
   }
+  // The engine removes the file of a cancelled download itself.
+  if (!Stalled.empty())
+    WriteJournal();
   if (!Stalled.empty() && FRunning.empty()) {
     FStallWatch.stop();
     emit AllEnded();
@@ -171,4 +208,29 @@ std::vector<std::string> TDownloads::TakeReport() {
   if (Lost)
     emit LossesReported();
   return Lines;
+}
+
+void TDownloads::FindIntermediate(QWebEngineDownloadRequest* Download, TRunning& Entry) {
+  if (!Entry.Intermediate.isEmpty() || FJournal.empty())
+    return;
+  std::vector<QString> Taken;
+  for (const auto& [Other, OtherEntry] : FRunning)
+    if (!OtherEntry.Intermediate.isEmpty())
+      Taken.push_back(OtherEntry.Intermediate);
+  Entry.Intermediate =
+      OpenIntermediateFile(Download->downloadDirectory(), Download->downloadFileName(), Taken);
+  if (!Entry.Intermediate.isEmpty())
+    WriteJournal();
+}
+
+void TDownloads::WriteJournal() {
+  if (FJournal.empty())
+    return;
+  std::vector<std::string> Paths;
+  for (const auto& [Download, Entry] : FRunning)
+    if (!Entry.Intermediate.isEmpty())
+      Paths.push_back(Entry.Intermediate.toStdString());
+  std::string Error;
+  if (!WriteDownloadJournal(FJournal, Paths, Error))
+    emit StatusText(QString::fromStdString(Error));
 }

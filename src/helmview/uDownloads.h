@@ -53,6 +53,9 @@ public:
   // Saves Download to its path without asking and follows it to its end. The caller has
   // decided that the download is wanted (one not accepted is dropped by the engine).
   void Accept(QWebEngineDownloadRequest* Download);
+  // The journal that lists the engine's intermediate file of each running download, for the
+  // client to remove should this program be killed (uDownloadJournal.h).
+  void SetJournal(const std::string& Journal) { FJournal = Journal; }
 
 signals:
   // "Download Completed" or "Download Cancelled": the notice for the client.
@@ -69,13 +72,17 @@ private:
   bool FOverwrite = false;
   struct TRunning {
     QString Path;
+    QString Intermediate; // the file the engine writes, once found
     int64_t Received = 0;
     QElapsedTimer SinceProgress;
   };
   std::map<QWebEngineDownloadRequest*, TRunning> FRunning;
   std::vector<std::string> FLost; // report lines of downloads that ended without their file
   QTimer FStallWatch;
+  std::string FJournal;
   void DownloadUpdated(QWebEngineDownloadRequest* Download);
   void StallWatchTimer();
   void Ended(QWebEngineDownloadRequest* Download);
+  void FindIntermediate(QWebEngineDownloadRequest* Download, TRunning& Entry);
+  void WriteJournal();
 };

@@ -1,6 +1,7 @@
 #include "uMainBrowser.h"
 
 #include "../common/CoreApi.h"
+#include "../common/uDownloadJournal.h"
 #include "../common/uExchange.h"
 #include "../common/uSimpleCrypt.h"
 #include "../platform/uIniFile.h"
@@ -15,6 +16,7 @@
 #include "uLogin.h"
 #include "uMyExtension.h"
 #include "uPageScripts.h"
+#include "uRendererWatch.h"
 #include "uScreenCapture.h"
 #include "ui_uMainBrowser.h"
 
@@ -85,6 +87,15 @@ TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile,
   connect(FLoad, &TLoadState::LoadEnded, this, &TMainBrowser::WebhelmLoadEnded);
   connect(FLoad, &TLoadState::FrameAddressChanged, this, &TMainBrowser::WebhelmAddressChange);
   connect(FLoad, &TLoadState::ClickSettled, this, [this] { PostPageAnswer(acReady, CEF_READY); });
+  FRendererWatch = new TRendererWatch(this);
+  connect(FRendererWatch, &TRendererWatch::RendererEnded, this,
+          [this](qint64 Pid, const QString& Error) {
+            QString Text =
+                QStringLiteral("The page's renderer (process %1) did not answer ").arg(Pid);
+            Text += Error.isEmpty() ? QStringLiteral("and was ended")
+                                    : "and could not be ended: " + Error;
+            WebhelmConsoleMessage(Text, 0, QStringLiteral("Helmview"));
+          });
 
   // A host that died without ending its session would leave a locked window nobody can close.
   if (FGlobal.ClientWindow) {
@@ -171,6 +182,7 @@ void TMainBrowser::FormCreate() {
       FGlobal.ExchangeFolder.empty() ? FGlobal.TempFolder : FGlobal.ExchangeFolder;
   FCmdDataFile = CommandFileName(Exchange, FHandle);
   FOutDataFile = AnswerFileName(Exchange, FHandle);
+  FDownloads->SetJournal(DownloadJournalFileName(Exchange, FHandle));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -236,9 +248,7 @@ TBrowserPage* TMainBrowser::NewPage() {
           [this, Page](const QWebEngineLoadingInfo& Info) {
             if (Page->Opener && !Page->Committed && WebhelmPopupLoading(Page, Info))
               return;
-            if (Page != FPage)
-              return;
-            if (FClosing)
+            if (Page != FPage || FClosing || FRendererWatch->Restarting(Page))
               return;
             if (Info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
               FLoad->LoadStarted();
@@ -542,7 +552,7 @@ void TMainBrowser::OpenAddress(const std::string& Address) {
   const QUrl Url = QUrl::fromUserInput(Q(Address));
   FInterceptor->SetReferrer(QUrl());
   FAuthentication->SetOrigin(Url);
-  FPage->load(Url);
+  FRendererWatch->Load(FPage, Url);
 }
 
 void TMainBrowser::SetWindowLock(const std::string& AParams) {
@@ -572,7 +582,7 @@ void TMainBrowser::GetConsoleMSG(const std::string& AParams) {
 
 void TMainBrowser::eURLReturnPressed() {
   if (FPage)
-    FPage->load(QUrl::fromUserInput(ui->eURL->text().trimmed()));
+    FRendererWatch->Load(FPage, QUrl::fromUserInput(ui->eURL->text().trimmed()));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -28,6 +28,7 @@ class TMyExtension;
 class TFrameLoadWatch;
 class TLoadState;
 class TAnswerQueue;
+class TRendererWatch;
 namespace Ui {
 class TMainBrowser;
 }
@@ -78,6 +79,7 @@ private:
   TMyExtension* FExtension;
   TFrameLoadWatch* FFrameWatch;
   TLoadState* FLoad;
+  TRendererWatch* FRendererWatch;
   TAnswerQueue* FAnswers = nullptr;
   TDownloads* FDownloads;
   TAuthentication* FAuthentication;

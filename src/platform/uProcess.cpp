@@ -146,3 +146,16 @@ void CloseProcessHandles(TProcessInformation& Info) {
   }
   Info = TProcessInformation();
 }
+
+bool TerminateProcessById(uint32_t ProcessId) {
+  // 0 and values beyond pid_t would signal a whole group or nothing we mean.
+  if (ProcessId == 0 || ProcessId > static_cast<uint32_t>(INT32_MAX)) {
+    SetLastOSError(EINVAL);
+    return false;
+  }
+  if (kill(static_cast<pid_t>(ProcessId), SIGKILL) != 0) {
+    SetLastOSError(errno);
+    return false;
+  }
+  return true;
+}

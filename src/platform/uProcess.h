@@ -1,13 +1,14 @@
 #pragma once
-// Child processes. Started from an argument vector (never through a shell). A child is never
-// killed by us, and is reaped even after its handles are closed, so it never stays a zombie.
+// Child processes. Started from an argument vector (never through a shell). A child started
+// here is never killed by us, and is reaped even after its handles are closed, so it never stays
+// a zombie.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 constexpr uint32_t STILL_ACTIVE = 259;
 
-using HANDLE = intptr_t;  // 0 is "no handle"
+using HANDLE = intptr_t; // 0 is "no handle"
 
 // hProcess is a handle of this process's table of children (never a descriptor). There are no
 // thread handles on this platform: hThread stays 0 and dwThreadId is the process id.
@@ -28,3 +29,7 @@ bool GetExitCodeProcess(HANDLE Process, uint32_t& ExitCode);
 // Closes both handles and zeroes Info. A process still running is left to run; it is reaped
 // when it ends.
 void CloseProcessHandles(TProcessInformation& Info);
+// Ends the process ProcessId at once, without letting it clean up: only for a helper process of
+// the browser engine that has stopped answering (the engine notices and replaces it). False
+// with the last error set when it cannot be ended.
+bool TerminateProcessById(uint32_t ProcessId);

@@ -2,6 +2,7 @@
 
 #include "../common/CoreApi.h"
 #include "../common/uCipherKeys.h"
+#include "../common/uDownloadJournal.h"
 #include "../common/uSimpleCrypt.h"
 #include "../common/uStringLists.h"
 #include "../platform/uMessages.h"
@@ -138,10 +139,20 @@ TCEFObject::~TCEFObject() {
     std::filesystem::remove(FCMDFile, Ec);
   if (!FOutFile.empty())
     std::filesystem::remove(FOutFile, Ec);
+  RemoveLeftDownloads();
   FCEFWin = 0;
   CloseProcessHandles(FProcessInfo);
   std::lock_guard Guard(LiveLock);
   LiveSessions.erase(this);
+}
+
+void TCEFObject::RemoveLeftDownloads() {
+  // A Helmview that was killed cannot remove the files of its unfinished downloads; one that
+  // still runs (frozen, say) may yet finish them.
+  uint32_t ExitCode = 0;
+  if (FCEFWin != 0 && GetExitCodeProcess(FProcessInfo.hProcess, ExitCode) &&
+      ExitCode != STILL_ACTIVE)
+    RemoveJournaledDownloads(DownloadJournalFileName(FExchangeFolder, FCEFWin));
 }
 
 bool TCEFObject::Exists(const TCEFObject* Session) {
@@ -328,6 +339,7 @@ bool TCEFObject::WaitForAnswer(int TimeoutSec, TAnswerFilter Filter) {
       break;
     if (!IsRunning()) {
       FLastError = NOT_RUNNING;
+      RemoveLeftDownloads();
       return false;
     }
     if (TimedOut())
@@ -382,6 +394,7 @@ bool TCEFObject::WaitForLoadAnswer(const std::string& Expected, int TimeoutSec) 
     // A Helmview that has ended will not finish the load.
     if (!IsRunning()) {
       FLastError = NOT_RUNNING;
+      RemoveLeftDownloads();
       return false;
     }
     WaitUntilNextCheck(Start + Limit + 1);

@@ -64,7 +64,8 @@ public:
   explicit TCEFObject(const std::string& CEFPath);
   // EXIT (unless CloseCEF sent it) with a ready wait of 2 s, then the hidden window and both
   // exchange files are removed. Helmview is never killed; a Helmview that does not exit is left
-  // to itself, and it finishes the downloads still running before it does.
+  // to itself, and it finishes the downloads still running before it does. One that has ended
+  // (killed, say) leaves the files of its unfinished downloads: those it listed are removed.
   ~TCEFObject();
   TCEFObject(const TCEFObject&) = delete;
   TCEFObject& operator=(const TCEFObject&) = delete;
@@ -153,6 +154,8 @@ public:
 private:
   // False, with LastError saying why, while Helmview is not running or has not announced itself.
   bool CheckUsable();
+  // Once Helmview has ended: removes the files of its unfinished downloads that it listed.
+  void RemoveLeftDownloads();
   HWND FWin = 0;
   HWND FCEFWin = 0;
   std::string FCMDFile;

@@ -1,18 +1,22 @@
 // Faults injected into live sessions: Helmview killed or frozen in the middle of each kind of
 // command, its page's renderer killed, and pages that never finish, loop for ever or are huge.
 #include "CoreApi.h"
+#include "uDownloadJournal.h"
 #include "uExchange.h"
 #include "uSessionTestKit.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <sys/mount.h>
 #include <thread>
 #include <unistd.h>
@@ -72,6 +76,45 @@ std::vector<uint32_t> RenderersOf(uint32_t Helmview) {
   return Found;
 }
 
+// Processor time of a process in clock ticks; 0 when unknown.
+uint64_t CpuTicksOf(uint32_t Pid) {
+  const std::string Stat = ReadWholeFile("/proc/" + std::to_string(Pid) + "/stat");
+  const size_t Close = Stat.rfind(')');
+  if (Close == std::string::npos)
+    return 0;
+  // Fields after the name, from the state on: utime and stime are the 12th and 13th.
+  std::istringstream Fields(Stat.substr(Close + 2));
+  std::string Field;
+  uint64_t UserTime = 0, SystemTime = 0;
+  for (int I = 1; I <= 13 && Fields >> Field; ++I) {
+    if (I == 12)
+      UserTime = std::strtoull(Field.c_str(), nullptr, 10);
+    else if (I == 13)
+      SystemTime = std::strtoull(Field.c_str(), nullptr, 10);
+  }
+  return UserTime + SystemTime;
+}
+
+// The renderer of a Helmview that used the most processor time over half a second: the one a
+// script keeps busy; 0 when none used any.
+uint32_t BusiestRendererOf(uint32_t Helmview) {
+  const std::vector<uint32_t> Renderers = RenderersOf(Helmview);
+  std::vector<uint64_t> Before;
+  for (uint32_t Pid : Renderers)
+    Before.push_back(CpuTicksOf(Pid));
+  PauseWithMessages(500);
+  uint32_t Busiest = 0;
+  uint64_t Most = 0;
+  for (size_t I = 0; I < Renderers.size(); ++I) {
+    const uint64_t After = CpuTicksOf(Renderers[I]); // 0 for one that has ended meanwhile
+    if (After > Before[I] && After - Before[I] > Most) {
+      Most = After - Before[I];
+      Busiest = Renderers[I];
+    }
+  }
+  return Busiest;
+}
+
 class StressTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
@@ -101,6 +144,9 @@ TFixtureServer* StressTest::Server = nullptr;
 
 TEST_F(StressTest, KilledDuringEachKindOfCommandFailsAtOnceAndLeavesNothing) {
   TTempFolder Files;
+  // What another session is downloading into the same folder meanwhile.
+  const std::string Others = Files.File("slow.bin (9).download");
+  std::ofstream(Others, std::ios::binary) << "another session's download";
   const struct {
     const char* Name;
     // Brings the session to where the command is given; empty when nothing is needed.
@@ -126,6 +172,9 @@ TEST_F(StressTest, KilledDuringEachKindOfCommandFailsAtOnceAndLeavesNothing) {
          bool Running = false;
          ASSERT_TRUE(WaitUntil([&] { return S.DownloadStatus(Running) && Running; }, 15000))
              << S.LastError();
+         // Helmview has listed the file the engine writes.
+         ASSERT_TRUE(WaitUntil(
+             [&] { return FileExists(DownloadJournalFileName(TempFolder(), S.CEFWin())); }, 5000));
        },
        [](TCEFObject& S) {
          bool Running = false;
@@ -146,6 +195,7 @@ TEST_F(StressTest, KilledDuringEachKindOfCommandFailsAtOnceAndLeavesNothing) {
       EXPECT_FALSE(Engine.empty());
       const std::string CmdFile = CommandFileName(TempFolder(), Session->CEFWin());
       const std::string OutFile = AnswerFileName(TempFolder(), Session->CEFWin());
+      const std::string Journal = DownloadJournalFileName(TempFolder(), Session->CEFWin());
       // Killed once the command has been sent and its wait has begun.
       bool Killed = false;
       Session->OnLock = [&](TCEFObject*) {
@@ -163,13 +213,19 @@ TEST_F(StressTest, KilledDuringEachKindOfCommandFailsAtOnceAndLeavesNothing) {
       EXPECT_FALSE(Result);
       // Not "Timeout is over": the wait saw the end of Helmview instead of running out.
       EXPECT_EQ(Session->LastError(), "CEF is not running");
+      // The engine writes a download under another name until it is complete: the wait that
+      // saw Helmview gone has removed that file (the final one never came), and another
+      // session's file stays.
+      for (const auto& Entry : fs::directory_iterator(Files.Path()))
+        if (Entry.path() != Others)
+          ADD_FAILURE() << "left in the download folder: " << Entry.path();
+      EXPECT_EQ(ReadWholeFile(Others), "another session's download");
+      EXPECT_FALSE(FileExists(Journal));
       EXPECT_TRUE(WaitUntil([&] { return AllGone(Engine); }, 15000))
           << "engine processes were left";
       delete Session;
       EXPECT_FALSE(FileExists(CmdFile));
       EXPECT_FALSE(FileExists(OutFile));
-      // The engine writes a download under another name until it is complete.
-      EXPECT_FALSE(FileExists(Files.File("slow.bin")));
       ExpectFreshSessionWorks();
       break;
     }
@@ -366,6 +422,76 @@ TEST_F(StressTest, AScriptThatLoopsForEverTimesOutItsCommandsAndHelmviewAnswers)
       << Session.LastError();
   EXPECT_TRUE(Session.IsRunning());
   EXPECT_TRUE(Session.CEFLock(true)) << Session.LastError();
+
+  // The engine would put the next page of the same site into the looping renderer, where it
+  // never loads: Helmview ends that renderer and loads the page in a new one.
+  const uint32_t Looping = BusiestRendererOf(Session.ProcessId());
+  ASSERT_NE(Looping, 0u);
+  const auto Start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Session.Open(Url("/page/after-loop"))) << Session.LastError();
+  const auto Took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - Start);
+  std::printf("OPEN after the looping page took %lld ms\n", static_cast<long long>(Took.count()));
+  EXPECT_FALSE(ProcessAlive(Looping));
+  ASSERT_TRUE(Session.GetText(-1, Text)) << Session.LastError();
+  EXPECT_TRUE(Text.ends_with("after-loop\r\n")) << Text;
+}
+
+// Wherever the script loops, the next page of the site loads at once. The engine runs the frames
+// of a page, whatever their site, and a pop-up with its opener in the page's renderer: that
+// renderer is ended.
+TEST_F(StressTest, AnOpenAfterAScriptThatLoopsForEverLoadsThePage) {
+  const std::string OtherSite = "http://localhost:" + std::to_string(Server->Port());
+  const struct {
+    const char* Name;
+    std::function<void(TCEFObject&)> Reach;
+  } Cases[] = {
+      {"frame of the site",
+       [](TCEFObject& S) { ASSERT_TRUE(S.Open(Url("/security/frames?src=/stress/loop"))); }},
+      {"frame of another site",
+       [&OtherSite](TCEFObject& S) {
+         ASSERT_TRUE(S.Open(Url("/security/frames?src=" + OtherSite + "/stress/loop")));
+       }},
+      {"pop-up with its opener",
+       [](TCEFObject& S) {
+         ASSERT_TRUE(S.Open(Url("/stress/loop-opener"))) << S.LastError();
+         ASSERT_TRUE(S.LinkClick(-1, "", false, "Loop", true, true, true)) << S.LastError();
+       }},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TCEFObject Session(HelmviewFolder());
+    ASSERT_TRUE(Session.WaitForReady()) << Session.LastError();
+    Case.Reach(Session);
+    const uint32_t Looping = BusiestRendererOf(Session.ProcessId());
+    ASSERT_NE(Looping, 0u);
+    const auto Start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Session.Open(Url("/page/after-loop"))) << Session.LastError();
+    const auto Took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - Start);
+    std::printf("OPEN after a loop in a %s took %lld ms\n", Case.Name,
+                static_cast<long long>(Took.count()));
+    std::string Text;
+    ASSERT_TRUE(Session.GetText(-1, Text)) << Session.LastError();
+    EXPECT_TRUE(Text.ends_with("after-loop\r\n")) << Text;
+    EXPECT_FALSE(ProcessAlive(Looping));
+  }
+}
+
+// A renderer that answers is never ended: a page of its site that takes seconds to come loads
+// in it.
+TEST_F(StressTest, ASlowPageKeepsARendererThatAnswers) {
+  TCEFObject Session(HelmviewFolder());
+  ASSERT_TRUE(Session.WaitForReady()) << Session.LastError();
+  ASSERT_TRUE(Session.Open(Url("/page/before-slow"))) << Session.LastError();
+  const std::vector<uint32_t> Renderers = RenderersOf(Session.ProcessId());
+  ASSERT_FALSE(Renderers.empty());
+  ASSERT_TRUE(Session.Open(Url("/stalled-page?seconds=3"))) << Session.LastError();
+  for (uint32_t Pid : Renderers)
+    EXPECT_TRUE(ProcessAlive(Pid)) << Pid;
+  std::string Text;
+  ASSERT_TRUE(Session.GetText(-1, Text)) << Session.LastError();
+  EXPECT_NE(Text.find("Slow page"), std::string::npos) << Text;
 }
 
 TEST_F(StressTest, APageThatLeavesDuringGetFormsGivesNoStaleAnswer) {

@@ -100,6 +100,14 @@ TEST(Process, SignalEndsAsCode128PlusSignal) {
   CloseProcessHandles(Info);
 }
 
+TEST(Process, TerminateByIdEndsAProcessAtOnce) {
+  TProcessInformation Info;
+  ASSERT_TRUE(CreateProcess({KV_HELPER, "sleep", "60000", "0"}, Info));
+  ASSERT_TRUE(TerminateProcessById(Info.dwProcessId)) << GetLastOSError();
+  EXPECT_EQ(WaitForExit(Info.hProcess), 128u + SIGKILL);
+  CloseProcessHandles(Info);
+}
+
 TEST(Process, StartFailuresAreReportedAtOnce) {
   std::string Plain = "/tmp/kvplain-" + std::to_string(getpid());
   std::string Garbage = "/tmp/kvgarbage-" + std::to_string(getpid());
