@@ -45,6 +45,8 @@ constexpr int RetiredPageLifeMs = 5000;
 // How long a new pop-up may take to start a load before it counts as empty (window.open()
 // without an address); a busy machine takes well over the click settle time to start one.
 constexpr int EmptyPopupMs = 1500;
+// How long a pop-up whose page has loaded may take to close itself before its ready answer.
+constexpr int PopupSettleMs = 250;
 // How long a closing Helmview waits for the client to take the report of lost downloads (the
 // client asks every 500 ms while downloads run).
 constexpr int LostReportWaitMs = 5000;
@@ -595,10 +597,18 @@ void TMainBrowser::WebhelmLoadEnded(const std::string& Failure, bool Answer) {
   FLoadError.clear();
   if (!Answer)
     return;
-  if (Error.empty())
-    PostPageAnswer(acReady, CEF_READY);
-  else
+  if (!Error.empty()) {
     PostPageAnswer(acLinks, std::string(CEF_HOST_ERROR) + Error);
+    return;
+  }
+  // A pop-up's page often hands its result to the opener and closes itself as it loads (an
+  // "add related item" window): the ready answer waits for that, so that the next command finds
+  // the opener again.
+  if (FPage && FPage->Opener) {
+    QTimer::singleShot(PopupSettleMs, this, [this] { PostPageAnswer(acReady, CEF_READY); });
+    return;
+  }
+  PostPageAnswer(acReady, CEF_READY);
 }
 
 void TMainBrowser::WebhelmAddressChange(const QUrl& Url) {

@@ -246,15 +246,19 @@ TEST_F(RealSitesTest, PopupsGiveTheWindowBackToTheirOpener) {
     ASSERT_TRUE(Session->GetText(-1, Text)) << Session->LastError();
     EXPECT_NE(Text.find("Opener page"), std::string::npos) << Text;
   }
-  // The "add related item" window: filled, saved, it hands its value to the opener and closes.
-  OpenPage("/popups2.html");
-  ASSERT_TRUE(Session->ButtonClick(-1, "p", "add", true)) << Session->LastError();
-  ASSERT_TRUE(Session->SetFormElement(-1, "rel", "name", 0, fftEdit, "New author"))
-      << Session->LastError();
-  ASSERT_TRUE(Session->SubmitForm(-1, "rel", true)) << Session->LastError();
-  std::string Page = Html();
-  EXPECT_EQ(ElementText(Page, "opener"), "Opener page");
-  EXPECT_EQ(ElementText(Page, "related"), "New author");
+  // The "add related item" window: filled, saved, it hands its value to the opener and closes,
+  // as it loads or a moment later.
+  for (const char* Button : {"add", "addlate"}) {
+    SCOPED_TRACE(Button);
+    OpenPage("/popups2.html");
+    ASSERT_TRUE(Session->ButtonClick(-1, "p", Button, true)) << Session->LastError();
+    ASSERT_TRUE(Session->SetFormElement(-1, "rel", "name", 0, fftEdit, "New author"))
+        << Session->LastError();
+    ASSERT_TRUE(Session->SubmitForm(-1, "rel", true)) << Session->LastError();
+    const std::string Page = Html();
+    EXPECT_EQ(ElementText(Page, "opener"), "Opener page");
+    EXPECT_EQ(ElementText(Page, "related"), "New author");
+  }
   // A pop-up that loads a page still shows it.
   OpenPage("/popups2.html");
   ASSERT_TRUE(Session->ButtonClick(-1, "p", "page", true)) << Session->LastError();
