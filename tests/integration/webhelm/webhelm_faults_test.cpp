@@ -18,7 +18,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class WebhelmFaults : public TTaskTest {};
+class WebhelmFaults : public TTaskTest {
+protected:
+  // Reads a fixture's record of requests (Route answers the paths seen since the last call) until
+  // it holds Path; false after TimeoutMs.
+  static bool WaitForServerSaw(const std::string& Route, const std::string& Path, int TimeoutMs) {
+    std::string Seen;
+    for (int Waited = 0; Waited < TimeoutMs; Waited += 20) {
+      Seen += Server->Get(Route);
+      if (Has(Seen, Path))
+        return true;
+      usleep(20000);
+    }
+    return false;
+  }
+};
 
 // Keeps looking for the run's Helmview until there is one; false after TimeoutMs.
 bool WaitForHelmview(TKvhostRun& Run, int TimeoutMs) {
@@ -97,14 +111,8 @@ TEST_F(WebhelmFaults, AfterHelmviewIsKilledTheNextStepStartsAFreshOne) {
     ASSERT_TRUE(Run.Start({"run", Task, "--continue"}));
     ASSERT_TRUE(Run.WaitForOutput("Step 1/2: CEF", 60000)) << Run.Output();
     ASSERT_TRUE(WaitForHelmview(Run, 30000)) << Run.Output();
-    if (*Case.Seen) {
-      std::string Seen;
-      for (int Waited = 0; Waited < 30000 && !Has(Seen, Case.Seen); Waited += 50) {
-        Seen += Server->Get("/stress/seen");
-        usleep(50000);
-      }
-      ASSERT_TRUE(Has(Seen, Case.Seen)) << Run.Output();
-    }
+    if (*Case.Seen)
+      ASSERT_TRUE(WaitForServerSaw("/stress/seen", Case.Seen, 30000)) << Run.Output();
     const pid_t First = Run.Helmviews().front();
     ASSERT_EQ(kill(First, SIGKILL), 0);
     EXPECT_EQ(Run.Wait(60000), 1) << Run.Output();
@@ -139,12 +147,7 @@ TEST_F(WebhelmFaults, AHelmviewFrozenMidCommandFailsTheStepAndTheNextStepStartsA
   ASSERT_TRUE(Run.Start({"run", Task, "--continue"}));
   ASSERT_TRUE(Run.WaitForOutput("Step 1/3: CEF", 60000)) << Run.Output();
   ASSERT_TRUE(WaitForHelmview(Run, 30000)) << Run.Output();
-  std::string Seen;
-  for (int Waited = 0; Waited < 30000 && !Has(Seen, "/freeze/hold"); Waited += 20) {
-    Seen += Server->Get("/freeze/seen");
-    usleep(20000);
-  }
-  ASSERT_TRUE(Has(Seen, "/freeze/hold")) << Run.Output();
+  ASSERT_TRUE(WaitForServerSaw("/freeze/seen", "/freeze/hold", 30000)) << Run.Output();
   const pid_t Frozen = Run.Helmviews().front();
   ASSERT_EQ(kill(Frozen, SIGSTOP), 0);
   ASSERT_TRUE(Run.WaitForOutput("Step 1/3: FAILED", 30000)) << Run.Output();
