@@ -4,18 +4,23 @@
 
 namespace {
 
-std::string UpperCase(std::string Text) {
-  for (char& C : Text)
-    if (C >= 'a' && C <= 'z')
-      C = static_cast<char>(C - 'a' + 'A');
-  return Text;
+char UpperLetter(char C) {
+  return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C;
+}
+
+// Compared in place: every reference in a text is looked up against every variable, and copying
+// both names for each comparison made long texts crawl.
+bool SameName(const std::string& A, const std::string& B) {
+  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
+           return UpperLetter(X) == UpperLetter(Y);
+         });
 }
 
 } // namespace
 
 void TTaskContext::SetVariable(const std::string& VarName, const std::string& Value) {
   for (auto& Variable : Variables)
-    if (UpperCase(Variable.first) == UpperCase(VarName)) {
+    if (SameName(Variable.first, VarName)) {
       Variable.second = Value;
       return;
     }
@@ -24,9 +29,9 @@ void TTaskContext::SetVariable(const std::string& VarName, const std::string& Va
 
 const std::string* TTaskContext::FindVariable(const std::string& VarName) const {
   for (const auto& Variable : Variables)
-    if (UpperCase(Variable.first) == UpperCase(VarName))
+    if (SameName(Variable.first, VarName))
       return &Variable.second;
-  if (UpperCase(VarName) == "TASKFOLDER" && !TaskFolder.empty())
+  if (SameName(VarName, "TASKFOLDER") && !TaskFolder.empty())
     return &TaskFolder;
   return nullptr;
 }
