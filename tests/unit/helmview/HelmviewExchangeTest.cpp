@@ -24,6 +24,15 @@ std::string ReadFile(const fs::path& Path) {
   return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
 }
 
+// What a folder holds, for a failure's message.
+std::string Listing(const fs::path& Folder) {
+  std::string Text = Folder.string() + " holds:";
+  std::error_code Error;
+  for (const auto& Entry : fs::directory_iterator(Folder, Error))
+    Text += " \"" + Entry.path().filename().string() + "\"";
+  return Text;
+}
+
 bool Contains(const std::string& Text, const std::string& Part) {
   return Text.find(Part) != std::string::npos;
 }
@@ -104,6 +113,23 @@ protected:
     }
   }
   static std::string Url(const std::string& Path) { return Server->Url(Path); }
+  // The download status, past the notices and answers before it (their texts are added to
+  // Skipped). The exchange has one answer file, so a notice written just after another answer is
+  // also read in that answer's place: a status hidden that way is asked for again.
+  static std::string DownloadStatus(int WaitMs, std::string* Skipped = nullptr) {
+    for (int Try = 0; Try < 5; ++Try) {
+      if (!Client->Send("DOWNLOADSTATUS"))
+        return "<not sent: " + Client->LastError() + ">";
+      std::string Answer;
+      while (Client->NextAnswer(Answer, WaitMs)) {
+        if (Answer == "0" || Answer == "-1")
+          return Answer;
+        if (Skipped)
+          *Skipped += " \"" + Answer + "\"";
+      }
+    }
+    return "<no status>";
+  }
 };
 
 TEST_F(HelmviewExchange, CommandWordsAndUnreadableCommands) {
@@ -180,38 +206,36 @@ TEST_F(HelmviewExchange, ConsoleMessagesAreCollectedUntilCleared) {
 
 TEST_F(HelmviewExchange, DownloadsFollowTheNamingRules) {
   const fs::path Folder = Work / "downloads" / "deep";
+  // Each download ends before the next begins, and a second copy of its notice is not taken
+  // for the next one's.
+  auto Download = [&](const std::string& Link) {
+    ASSERT_TRUE(Client->Send("LINKCLICK -1," + Link + ",0,,0,0,"));
+    ASSERT_TRUE(Client->WaitFor("Download Completed")) << Link << ": " << Client->LastError();
+    EXPECT_EQ(DownloadStatus(5000), "0") << Link;
+  };
   EXPECT_EQ(Ask("DOWNLOADDEFS " + CommaTextJoin({Folder.string(), "0"})), CEF_READY);
   Load("OPEN " + Url("/downloads.html"));
-  for (int I = 0; I < 2; ++I) {
-    ASSERT_TRUE(Client->Send("LINKCLICK -1,/download/named,0,,0,0,"));
-    ASSERT_TRUE(Client->WaitFor("Download Completed")) << Client->LastError();
-  }
-  EXPECT_EQ(ReadFile(Folder / "report.txt"), "named download\n");
-  EXPECT_EQ(ReadFile(Folder / "report(1).txt"), "named download\n");
-  ASSERT_TRUE(Client->Send("LINKCLICK -1,/download/unnamed,0,,0,0,"));
-  ASSERT_TRUE(Client->WaitFor("Download Completed"));
-  EXPECT_TRUE(fs::exists(Folder / "unnamed")); // the engine names it after the address
+  Download("/download/named");
+  Download("/download/named");
+  EXPECT_EQ(ReadFile(Folder / "report.txt"), "named download\n") << Listing(Folder);
+  EXPECT_EQ(ReadFile(Folder / "report(1).txt"), "named download\n") << Listing(Folder);
+  Download("/download/unnamed");
+  EXPECT_TRUE(fs::exists(Folder / "unnamed")) << Listing(Folder); // named after the address
   EXPECT_EQ(Ask("DOWNLOADDEFS " + CommaTextJoin({Folder.string(), "1"})), CEF_READY);
-  ASSERT_TRUE(Client->Send("LINKCLICK -1,/download/named,0,,0,0,"));
-  ASSERT_TRUE(Client->WaitFor("Download Completed"));
-  EXPECT_FALSE(fs::exists(Folder / "report(2).txt"));
-  EXPECT_EQ(Ask("DOWNLOADSTATUS"), "0");
+  Download("/download/named");
+  EXPECT_FALSE(fs::exists(Folder / "report(2).txt")) << Listing(Folder);
   // A download that takes a while reports "-1" while it runs.
   ASSERT_TRUE(Client->Send("LINKCLICK -1,/download/slow,0,,0,0,"));
   bool SawRunning = false;
+  std::string Skipped;
   for (int I = 0; I < 200 && !SawRunning; ++I) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(Client->Send("DOWNLOADSTATUS"));
-    std::string Answer;
-    // Notices and the link's ready answer may come in between.
-    while (Client->NextAnswer(Answer) && Answer != "0" && Answer != "-1") {
-    }
-    SawRunning = Answer == "-1";
+    SawRunning = DownloadStatus(1000, &Skipped) == "-1";
   }
-  EXPECT_TRUE(SawRunning);
+  EXPECT_TRUE(SawRunning) << "answers besides the status:" << Skipped << "; " << Listing(Folder);
   ASSERT_TRUE(Client->WaitFor("Download Completed", 30000));
   EXPECT_EQ(fs::file_size(Folder / "slow.bin"), 262144u);
-  EXPECT_EQ(Ask("DOWNLOADSTATUS"), "0");
+  EXPECT_EQ(DownloadStatus(5000), "0");
   // A report asked for when nothing was lost is the status alone.
   EXPECT_EQ(Ask("DOWNLOADSTATUS 1"), "0");
 }
