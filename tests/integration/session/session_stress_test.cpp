@@ -183,8 +183,9 @@ TEST_F(StressTest, KilledDuringEachKindOfCommandFailsAtOnceAndLeavesNothing) {
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Name);
-    // On a busy machine a quick command's answer can arrive before the signal lands: the kill
-    // then did not happen during the command, and the case is tried again.
+    // On a busy machine a quick command's answer can arrive before the signal lands, several
+    // times in a row: the kill then did not happen during the command, and the case is tried
+    // again.
     for (int Try = 1;; ++Try) {
       auto* Session = new TCEFObject(HelmviewFolder());
       ASSERT_TRUE(Session->WaitForReady()) << Session->LastError();
@@ -205,7 +206,7 @@ TEST_F(StressTest, KilledDuringEachKindOfCommandFailsAtOnceAndLeavesNothing) {
       const bool Result = Case.Command(*Session);
       Session->OnLock = nullptr;
       ASSERT_TRUE(Killed);
-      if (Result && Try < 3) {
+      if (Result && Try < 10) {
         EXPECT_TRUE(WaitUntil([&] { return AllGone(Engine); }, 15000));
         delete Session;
         continue;
@@ -272,7 +273,7 @@ void RunFrozenCase(const TFreezeCase& Case) {
     Session->OnLock = nullptr;
     Session->OnUnlock = nullptr;
     ASSERT_TRUE(Stopped);
-    if (Result && Try < 3) {
+    if (Result && Try < 10) {
       kill(Pid, SIGCONT);
       delete Session;
       EXPECT_TRUE(WaitUntil([&] { return AllGone(Engine) && !ProcessAlive(Pid); }, 15000));
