@@ -18,31 +18,35 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Looks every 20 ms until Check() holds (kvhost and its Helmview are other processes, so there is
+// nothing to serve meanwhile); the last Check() after TimeoutMs.
+template <typename F> bool WaitUntil(F Check, int TimeoutMs) {
+  for (int Waited = 0; Waited < TimeoutMs; Waited += 20) {
+    if (Check())
+      return true;
+    usleep(20000);
+  }
+  return Check();
+}
+
 class WebhelmFaults : public TTaskTest {
 protected:
   // Reads a fixture's record of requests (Route answers the paths seen since the last call) until
   // it holds Path; false after TimeoutMs.
   static bool WaitForServerSaw(const std::string& Route, const std::string& Path, int TimeoutMs) {
     std::string Seen;
-    for (int Waited = 0; Waited < TimeoutMs; Waited += 20) {
-      Seen += Server->Get(Route);
-      if (Has(Seen, Path))
-        return true;
-      usleep(20000);
-    }
-    return false;
+    return WaitUntil([&] { return Has(Seen += Server->Get(Route), Path); }, TimeoutMs);
   }
 };
 
 // Keeps looking for the run's Helmview until there is one; false after TimeoutMs.
 bool WaitForHelmview(TKvhostRun& Run, int TimeoutMs) {
-  for (int Waited = 0; Waited < TimeoutMs; Waited += 50) {
-    Run.NoteHelmviews();
-    if (!Run.Helmviews().empty())
-      return true;
-    usleep(50000);
-  }
-  return false;
+  return WaitUntil(
+      [&] {
+        Run.NoteHelmviews();
+        return !Run.Helmviews().empty();
+      },
+      TimeoutMs);
 }
 
 // Exchange files named after a window of the Helmview with this process id.
