@@ -2,7 +2,6 @@
 // without a file name is refused with Helmview's answer), and what the client writes for each
 // command reads back as the client meant it.
 #include "uCipherKeys.h"
-#include "uCommandParams.h"
 #include "uExchange.h"
 #include "uFuzzCheck.h"
 #include "uSimpleCrypt.h"

@@ -2,6 +2,7 @@
 
 #include "../common/CoreApi.h"
 #include "../common/uDownloadJournal.h"
+#include "../common/uExchange.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -127,7 +128,7 @@ void TDownloads::DownloadUpdated(QWebEngineDownloadRequest* Download) {
   switch (Download->state()) {
   case QWebEngineDownloadRequest::DownloadCompleted:
     emit StatusText(Path + " completed");
-    emit DownloadEnded(QStringLiteral("Download Completed"));
+    emit DownloadEnded(QString::fromLatin1(NOTICE_DOWNLOAD_COMPLETED));
     Ended(Download);
     break;
   case QWebEngineDownloadRequest::DownloadCancelled:
@@ -137,10 +138,11 @@ void TDownloads::DownloadUpdated(QWebEngineDownloadRequest* Download) {
       const QString Reason = Download->state() == QWebEngineDownloadRequest::DownloadInterrupted
                                  ? Download->interruptReasonString()
                                  : QStringLiteral("cancelled");
-      FLost.push_back("Failed|" + Reason.toStdString() + "|" + It->second.Path.toStdString());
+      FLost.push_back(
+          EncodeLostDownload({lkFailed, Reason.toStdString(), It->second.Path.toStdString()}));
     }
     emit StatusText(Path + " canceled");
-    emit DownloadEnded(QStringLiteral("Download Cancelled"));
+    emit DownloadEnded(QString::fromLatin1(NOTICE_DOWNLOAD_CANCELLED));
     Ended(Download);
     break;
   case QWebEngineDownloadRequest::DownloadInProgress:
@@ -185,8 +187,9 @@ void TDownloads::StallWatchTimer() {
   }
   for (QWebEngineDownloadRequest* Download : Stalled) {
     auto Node = FRunning.extract(Download);
-    FLost.push_back("Given up|no data arrived for " + std::to_string(DownloadStallSeconds) + " s|" +
-                    Node.mapped().Path.toStdString());
+    FLost.push_back(EncodeLostDownload(
+        {lkGivenUp, "no data arrived for " + std::to_string(DownloadStallSeconds) + " s",
+         Node.mapped().Path.toStdString()}));
     Download->cancel();
   }
   // The engine removes the file of a cancelled download itself.

@@ -195,7 +195,7 @@ TEST_F(StressTest, KilledDuringEachKindOfCommandFailsAtOnceAndLeavesNothing) {
       const std::set<uint32_t> Engine = Descendants(Pid);
       EXPECT_FALSE(Engine.empty());
       const std::string CmdFile = CommandFileName(TempFolder(), Session->CEFWin());
-      const std::string OutFile = AnswerFileName(TempFolder(), Session->CEFWin());
+      const HWND CEFWin = Session->CEFWin();
       const std::string Journal = DownloadJournalFileName(TempFolder(), Session->CEFWin());
       // Killed once the command has been sent and its wait has begun.
       bool Killed = false;
@@ -226,7 +226,7 @@ TEST_F(StressTest, KilledDuringEachKindOfCommandFailsAtOnceAndLeavesNothing) {
           << "engine processes were left";
       delete Session;
       EXPECT_FALSE(FileExists(CmdFile));
-      EXPECT_FALSE(FileExists(OutFile));
+      EXPECT_TRUE(AnswerFilesLeft(CEFWin).empty());
       ExpectFreshSessionWorks();
       break;
     }

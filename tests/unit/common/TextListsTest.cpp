@@ -67,8 +67,9 @@ TEST(LineLists, BreaksOfEveryKind) {
 
 TEST(Exchange, FileNamesCarryTheWindowIn16HexDigits) {
   EXPECT_EQ(CommandFileName("/tmp/kv/", 0x1A2B), "/tmp/kv/0000000000001A2B.cmd.exch");
-  EXPECT_EQ(AnswerFileName("/tmp/kv/", 0x1A2B), "/tmp/kv/0000000000001A2B.out.exch");
-  EXPECT_EQ(AnswerFileName("/tmp/kv", 0xFEDCBA9876543210ull), "/tmp/kv/FEDCBA9876543210.out.exch");
+  EXPECT_EQ(AnswerFileName("/tmp/kv/", 0x1A2B, 1), "/tmp/kv/0000000000001A2B.1.out.exch");
+  EXPECT_EQ(AnswerFileName("/tmp/kv", 0xFEDCBA9876543210ull, 4294967295u),
+            "/tmp/kv/FEDCBA9876543210.4294967295.out.exch");
 }
 
 TEST(Exchange, CommandSplitKeepsTheParameterTextAsSent) {
