@@ -48,11 +48,7 @@ std::string Sent(const std::string& Command, const std::string& Word) {
   return Params;
 }
 
-std::string BoolText(bool Value) {
-  return Value ? "1" : "0";
-}
-
-// What the client writes, as uCEFClass writes it.
+// What the client writes, with the encoders it uses.
 void CheckClientParams(FuzzedDataProvider& Provider) {
   // Task texts travel zero-terminated: none holds a zero.
   auto Text = [&Provider] {
@@ -68,29 +64,26 @@ void CheckClientParams(FuzzedDataProvider& Provider) {
   TSnapshotParams Snapshot;
   std::string Error;
   const bool Ok = ParseSnapshotParams(
-      Sent("SNAPSHOT " + CommaTextJoin({FileName, std::to_string(Format), BoolText(Maximize),
-                                        BoolText(Overwrite)}),
-           "SNAPSHOT"),
-      Snapshot, Error);
+      Sent(SnapshotCommand(FileName, Format, Maximize, Overwrite), "SNAPSHOT"), Snapshot, Error);
   Require(Ok == !FileName.empty(), "a snapshot is refused only without a file name");
   Require(!Ok || (Snapshot.FileName == FileName &&
                   Snapshot.Format == (Format >= 0 && Format <= 3 ? Format : 0) &&
                   Snapshot.Maximize == Maximize && Snapshot.Overwrite == Overwrite),
           "a snapshot's parameters arrive as sent");
 
-  const TDownloadDefs Defs = ParseDownloadDefs(
-      Sent("DOWNLOADDEFS " + CommaTextJoin({Folder, BoolText(Overwrite)}), "DOWNLOADDEFS"));
+  const TDownloadDefs Defs =
+      ParseDownloadDefs(Sent(DownloadDefsCommand(Folder, Overwrite), "DOWNLOADDEFS"));
   Require(Defs.Folder == Folder && Defs.Overwrite == Overwrite, "the download folder arrives");
 
   std::string Credentials;
   Require(EncryptText(CommaTextJoin({User, Password}), Credentials, LogonKey()),
           "credentials encipher");
   const TAuthParams Auth =
-      ParseAuthParams(Sent("SETAUTHPARAM " + BoolText(Switch) + "," + Credentials, "SETAUTHPARAM"));
+      ParseAuthParams(Sent(AuthParamCommand(Switch, Credentials), "SETAUTHPARAM"));
   Require(Auth.AutoLogin == Switch && Auth.Credentials == Credentials, "the credentials arrive");
 
   for (const char* Word : {"WINDOWLOCK", "CONSOLEMSG", "DOWNLOADSTATUS"})
-    Require(ParseSwitchParam(Sent(std::string(Word) + " " + BoolText(Switch), Word)) == Switch,
+    Require(ParseSwitchParam(Sent(SwitchCommand(Word, Switch), Word)) == Switch,
             "a switch arrives");
 }
 

@@ -249,10 +249,16 @@ TBrowserPage* TMainBrowser::NewPage() {
           [this, Page](const QWebEngineLoadingInfo& Info) {
             if (Page->Opener && !Page->Committed && WebhelmPopupLoading(Page, Info))
               return;
-            if (Page != FPage || FClosing || FRendererWatch->Restarting(Page))
+            if (Page != FPage || FClosing)
               return;
-            if (Info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+            const bool Started = Info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
+            // A load started again in a new renderer goes on as the one given up, but is the
+            // latest command's, like every load that starts.
+            if (Started)
               FLoadOwner = FLoadCommand;
+            if (FRendererWatch->Restarting(Page))
+              return;
+            if (Started) {
               FLoad->LoadStarted();
             } else {
               FLoad->LoadFinished(Info);
@@ -577,6 +583,10 @@ void TMainBrowser::OpenAddress(uint32_t Seq, const std::string& Address) {
     return;
   }
   FLoadCommand = Seq;
+  // The engine reports the end of a load in progress as the end of the new one, without a
+  // start of its own: the load in progress is this command's now.
+  if (FLoad->InLoading())
+    FLoadOwner = Seq;
   const QUrl Url = QUrl::fromUserInput(Q(Address));
   FInterceptor->SetReferrer(QUrl());
   FAuthentication->SetOrigin(Url);
