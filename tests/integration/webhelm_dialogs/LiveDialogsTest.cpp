@@ -250,6 +250,33 @@ TEST_F(LiveDialogs, ClickLinkDialogPicksALinkFromThePage) {
     EXPECT_TRUE(Form.ui->eLinkAddress->text().endsWith(S.Chosen));
   }
 
+  // The chosen row stays chosen through sorting, and OK takes it.
+  Form.ui->eLinkAddress->setText("NEXT");
+  Form.ui->eLinkText->setText("next");
+  OnNextModal<TSelectLinkForm>([](TSelectLinkForm& Select) {
+    QTreeWidget* List = Select.ui->lvLinks;
+    for (int Column : {1, 1, 0}) {
+      emit List->header()->sectionClicked(Column);
+      EXPECT_TRUE(QString::fromStdString(Select.Link()).endsWith("/page/next1")) << Select.Link();
+      ASSERT_NE(List->currentItem(), nullptr);
+      EXPECT_TRUE(List->currentItem()->isSelected());
+    }
+    Select.ui->bOk->click();
+  });
+  Form.ui->bSelectLink->click();
+  EXPECT_TRUE(Form.ui->eLinkAddress->text().endsWith("/page/next1"))
+      << Form.ui->eLinkAddress->text().toStdString();
+  EXPECT_EQ(Form.ui->eLinkText->text(), "Next");
+
+  // OK with no row chosen leaves both boxes as they were.
+  OnNextModal<TSelectLinkForm>([](TSelectLinkForm& Select) {
+    Select.ui->lvLinks->clearSelection();
+    Select.ui->bOk->click();
+  });
+  Form.ui->bSelectLink->click();
+  EXPECT_TRUE(Form.ui->eLinkAddress->text().endsWith("/page/next1"));
+  EXPECT_EQ(Form.ui->eLinkText->text(), "Next");
+
   // Sorting by text: case ignored, the arrow before the caption, the second click descends.
   OnNextModal<TSelectLinkForm>([](TSelectLinkForm& Select) {
     QTreeWidget* List = Select.ui->lvLinks;
