@@ -168,6 +168,12 @@ TEST_F(LiveDialogs, FillTheListCopiesTheFormsCurrentValues) {
   ASSERT_EQ(Rows.size(), Expected.size() + 1);
   EXPECT_EQ(Rows[10], (std::vector<std::string>{"token", "0", "Hidden", "abc123"}));
 
+  // A form named in the box gives its own fields only, never those of form 0 besides.
+  Form.ui->cbForm->setEditText("post");
+  FillTheList(Form, true, false);
+  EXPECT_EQ(RowsOf(Form.ui->lvParameters), (std::vector<std::vector<std::string>>{
+                                               {"q", "0", "Edit", ""}, {"note", "0", "Memo", ""}}));
+
   // A form box naming no form of the page fills from form 0.
   Form.ui->cbForm->setEditText("nosuch");
   FillTheList(Form, true, false);
