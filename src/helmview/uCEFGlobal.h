@@ -2,7 +2,9 @@
 // Start-up of Helmview: the values read from CEFConfig.ini and the command line, the engine's
 // environment (resources, helper process, flags), the check of the engine's required files and
 // the browser profile whose data lives below the temporary folder.
+#include "../common/uWindowPlace.h"
 #include "../platform/uMessages.h"
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,12 +20,16 @@ struct TCEFGlobal {
   // Home of the exchange files when the client hands it over (--exchange-folder=); empty:
   // TempFolder. No trailing "/".
   std::string ExchangeFolder;
+  // Where the window first appears instead of its kept placement (--window=), as a settings
+  // dialog asks for its live page.
+  std::optional<TWindowPlace> WindowPlace;
 };
 
 // The values of this run; filled by ReadCEFConfig.
 TCEFGlobal& CEFGlobal();
 
-// Reads AppFolder/CEFConfig.ini, section "cef" (keys ceffolder, default "cef"; ceftemp, default
+// Reads CEFConfig.ini (webhelm/CEFConfig.ini in $XDG_CONFIG_HOME or ~/.config, else in /etc/xdg,
+// else the one in AppFolder), section "cef" (keys ceffolder, default "cef"; ceftemp, default
 // the user's private temporary folder), trimmed, and the client window from Args[1]. A missing
 // file or key gives the default; a present but empty key gives the empty text; a relative
 // ceftemp is taken relative to AppFolder, not to the current folder.
