@@ -192,10 +192,14 @@ void TCEFObject::ReadAnswer(uint32_t Number) {
   std::filesystem::remove(File, Ec);
   // A session found frozen takes in nothing more: what Helmview writes once it wakes answers
   // commands this session has given up on.
-  if (FUnresponsive)
+  if (FUnresponsive) {
     ++FDroppedAnswers;
-  else
-    FInbox.push_back(std::move(Item));
+    return;
+  }
+  // What came last, for a look between commands; a wait takes only its command's answer.
+  if (!Item.Failed && Item.Answer.Kind != akWorking)
+    FResponse = Item.Answer.Text;
+  FInbox.push_back(std::move(Item));
 }
 
 void TCEFObject::LaunchHelmview() {
@@ -314,7 +318,7 @@ bool TCEFObject::SendRaw(const std::string& Data, bool Encipher, int TimeoutSec)
   FInbox.clear();
   std::string Error;
   if (Encipher) {
-    if (!EncryptToFile(FCMDFile, Data, Error)) {
+    if (!EncryptToFile(FCMDFile, EncodeCommand(FSeq + 1, Data), Error)) {
       FLastError = Error;
       return false;
     }

@@ -123,15 +123,16 @@ public:
   // Helmview has announced its window.
   bool IsInitialized() const { return FCEFWin != 0; }
 
-  // Writes Data as the next command's file exactly as given (Encipher: enciphered, as every
-  // command is, but without its number), announces it and waits up to TimeoutSec for its
-  // answer, which Response() then holds: how Helmview takes what is no well-formed command.
+  // Writes Data as the next command's file (Encipher: numbered and enciphered, as every command
+  // is; otherwise the bytes exactly as given), announces it and waits up to TimeoutSec for its
+  // answer, which Response() then holds: how Helmview takes any command text or file.
   bool SendRaw(const std::string& Data, bool Encipher, int TimeoutSec);
   // The number of the last command sent (docs/exchange.md).
   uint32_t CommandNumber() const { return FSeq; }
   // Answers read and dropped because they answered no command in hand.
   uint64_t DroppedAnswers() const { return FDroppedAnswers; }
-  // Text of the last answer; not cleared when a new command is sent.
+  // Text of the last answer read, a notice or an answer to an earlier command included (a
+  // command that succeeds leaves its own); not cleared when a new command is sent.
   const std::string& Response() const { return FResponse; }
   const std::string& LastError() const { return FLastError; }
   // Milliseconds that the last wait for a page load took.
