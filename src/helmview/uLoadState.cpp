@@ -69,13 +69,23 @@ void TLoadState::LoadFinished(const QWebEngineLoadingInfo& Info) {
 }
 
 void TLoadState::NavigationStarted() {
-  if (!FInLoading)
-    FNavigatedSinceEnd = true;
   FClickNavigated = true;
   FClickSettle.stop();
 }
 
-void TLoadState::SameDocumentNavigation() {
+void TLoadState::MainFrameNavigation() {
+  if (!FInLoading)
+    FNavigatedSinceEnd = true;
+  NavigationStarted();
+}
+
+void TLoadState::AddressChanged() {
+  // A load's own change comes after its start, which stops the redirect limit: awaited, the
+  // navigation turned out to stay in the document.
+  if (FRedirectLimit.isActive()) {
+    EndWith({}, true);
+    return;
+  }
   if (FClickNavigated || FInLoading)
     return;
   FClickSameDocument = true;

@@ -38,9 +38,11 @@ public:
   void LoadFinished(const QWebEngineLoadingInfo& Info);
   // Any navigation asked for by the page, in the main frame or a frame.
   void NavigationStarted();
-  // The page's address changed without a load (history API, fragment).
-  void SameDocumentNavigation();
-  // A navigation was asked for since the last load ended.
+  // A navigation of the top-level page asked for (a frame's is FrameNavigation).
+  void MainFrameNavigation();
+  // The address changed: at the start of a load, or without one (history API, fragment).
+  void AddressChanged();
+  // A top-level navigation was asked for since the last load ended.
   bool NavigatedSinceEnd() const { return FNavigatedSinceEnd; }
   // The page that has just loaded is on its way elsewhere: the load goes on until the next one
   // starts, or ends with this page after LimitMs.

@@ -269,13 +269,12 @@ TBrowserPage* TMainBrowser::NewPage() {
     if (Page != FPage)
       return;
     WebhelmAddressChange(Url);
-    if (!FLoad->InLoading())
-      FLoad->SameDocumentNavigation();
+    FLoad->AddressChanged();
     FWait->PageChanged(Page, FLoad->InLoading());
   });
   connect(Page, &TBrowserPage::MainFrameNavigationRequested, this, [this, Page] {
     if (Page == FPage)
-      FLoad->NavigationStarted();
+      FLoad->MainFrameNavigation();
   });
   connect(Page, &TBrowserPage::FrameNavigationRequested, this,
           [this, Page](const QUrl& Url, bool Redirect) {

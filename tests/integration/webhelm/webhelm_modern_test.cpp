@@ -45,15 +45,18 @@ void WebhelmModern::RunRows(const std::string& TaskFile, const std::vector<TRead
   bool AnyFails = false;
   for (const TReadRow& Row : Rows) {
     SCOPED_TRACE(Row.Name);
-    if (*Row.Expected)
+    if (*Row.Expected) {
       EXPECT_TRUE(Has(Vars[Row.Name], Row.Expected)) << Vars[Row.Name];
-    else
+    } else {
       EXPECT_EQ(Vars.count(Row.Name), 0u) << "a failed step reads nothing: " << Vars[Row.Name];
+    }
     AnyFails = AnyFails || !*Row.Expected;
-    if (*Row.Error)
+    if (*Row.Error) {
       EXPECT_TRUE(Has(Run.Output, ErrorLine(Row.Error))) << Run.Output;
-    if (*Row.Requested)
+    }
+    if (*Row.Requested) {
       EXPECT_TRUE(Has(Seen, std::string(Row.Requested) + "\n")) << Seen;
+    }
   }
   for (const std::string& Line : Refused)
     EXPECT_FALSE(Has(Seen, Line + "\n")) << Seen;
@@ -206,6 +209,14 @@ TEST_F(WebhelmModern, ClientSideRoutingIsTheClicksNavigation) {
             "Order 9",
             "",
             "GET /modern/order?id=9"},
+           // The address the route reached is the page's: another one is not reached.
+           {"OtherRoute",
+            {},
+            {"waitfor=3", "waitforvalue=/modern/spa/orders/7", "waitforlimit=1"},
+            "",
+            "An error has occurred: The page did not reach an address containing "
+            "\"/modern/spa/orders/7\" within 1 s",
+            ""},
            {"BackHome",
             {{"A_CEF_CLICKLINK", {"linktext=Home", "exacttext=1"}}},
             {},
