@@ -191,7 +191,9 @@ int main(int argc, char** argv) {
   Print("formflow", Median(Times));
 
   // A result the page's script fetches 1 s after the click: click, wait until it shows (told by
-  // the page's title, which an observer sets), read the text.
+  // the page's title, which an observer sets), read the text. Hidden, as the session bench's
+  // unattended steps run: the engine holds back a hidden page's timers.
+  View.hide();
   if (!Timed(Count, [&] {
         if (!Load(View, Base + "/modern/delayed?after=1000"))
           return false;
@@ -221,6 +223,7 @@ int main(int argc, char** argv) {
       }))
     return Fail("the delayed result");
   Print("delayed", Median(Times));
+  View.show();
 
   if (!Load(View, Base + "/forms.html"))
     return Fail("loading the form page");

@@ -41,17 +41,13 @@ constexpr const char* WatchScript = R"JS((function (kind, value, report) {
   }
   try { holds(); } catch (e) { return 'invalid'; }
   if (holds()) return 'met';
-  var done = false, queued = false;
+  // One call per batch of changes; no timer, which a hidden page would hold back.
+  var done = false;
   var observer = new MutationObserver(function () {
-    if (done || queued) return;
-    queued = true;
-    setTimeout(function () {
-      queued = false;
-      if (done || !holds()) return;
-      done = true;
-      observer.disconnect();
-      console.debug(report);
-    }, 0);
+    if (done || !holds()) return;
+    done = true;
+    observer.disconnect();
+    console.debug(report);
   });
   observer.observe(document, { childList: true, subtree: true, characterData: true,
                                attributes: true });
