@@ -104,6 +104,16 @@ TEST_F(WebhelmModern, LoadWaitsEndOnThePageARedirectLeadsTo) {
             "Landed from refresh-2",
             "",
             "GET /modern/landing?from=refresh-2"},
+           // A frame of another origin that refreshes itself moves only itself: the step reads
+           // the page, after the frame's own load.
+           {"FrameRefreshes",
+            {},
+            {"address=" +
+             Server->Url("/security/frames?src=http://localhost:" + std::to_string(Server->Port()) +
+                         "/modern/refresh%3Fdelay%3D0.0")},
+            "Frames",
+            "",
+            "GET /modern/landing?from=refresh-0.0"},
            // A refresh due after the limit is the page's own: the step reads the page that has
            // it, and the next step leaves before it is due.
            {"RefreshTooLate",
