@@ -639,10 +639,12 @@ void TMainBrowser::CheckClientRedirect() {
   const int Probe = ++FRedirectProbe;
   TBrowserPage* Page = FPage;
   auto Decide = [this, Probe, Page](int DueMs) {
-    if (Probe != FRedirectProbe || Page != FPage || FClosing || FLoad->InLoading())
+    if (Probe != FRedirectProbe || FClosing || FLoad->InLoading())
       return; // another load has started: its end answers
     ++FRedirectProbe;
-    if (FLoad->NavigatedSinceEnd())
+    if (Page != FPage) // a pop-up that closed itself as it loaded: the window is its opener's
+      PostLoadReady();
+    else if (FLoad->NavigatedSinceEnd())
       FLoad->AwaitRedirect(RedirectStartLimitMs);
     else if (DueMs >= 0)
       FLoad->AwaitRedirect(DueMs + RedirectStartLimitMs);
