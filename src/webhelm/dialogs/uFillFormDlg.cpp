@@ -52,6 +52,7 @@ TCefFillFormForm::TCefFillFormForm(QWidget* Parent)
     : QDialog(Parent), ui(std::make_unique<Ui::TCefFillFormForm>()), FStorage(PlacementStorage()) {
   ui->setupUi(this);
   tsWaitFor = TWaitConditionTab::AddTo(ui->PageControl1);
+  FSession.KeepBeside(this);
   PrepareWebDialog(this, ui->bOk, ui->bCancel, ui->SpeedButton1, true, true);
   setMinimumSize(367, 516);
   if (auto* Scaler = findChild<TChangeFormScale*>())
