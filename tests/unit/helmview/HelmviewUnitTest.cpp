@@ -267,6 +267,29 @@ TEST(CommandParams, SnapshotItemsTakeTheirDefaults) {
   }
 }
 
+TEST(CommandParams, WaitForTakesAKnownKindAValueAndALimitInRange) {
+  TWaitForParams Wait;
+  std::string Error;
+  ASSERT_TRUE(ParseWaitForParams("2,\"#out > p, li\",300", Wait, Error)) << Error;
+  EXPECT_EQ(Wait.Kind, wkElement);
+  EXPECT_EQ(Wait.Value, "#out > p, li");
+  EXPECT_EQ(Wait.LimitMs, 300000);
+  const struct {
+    const char* Params;
+    const char* Error;
+  } Refused[] = {{"0,x,5", "Unknown condition \"0\""},
+                 {"4,x,5", "Unknown condition \"4\""},
+                 {"text,x,5", "Unknown condition \"text\""},
+                 {"1,,5", "The condition is empty"},
+                 {"3,/done,0", "The time limit \"0\" is not 1 to 300 seconds"},
+                 {"3,/done,301", "The time limit \"301\" is not 1 to 300 seconds"},
+                 {"3,/done", "The time limit \"\" is not 1 to 300 seconds"}};
+  for (const auto& C : Refused) {
+    EXPECT_FALSE(ParseWaitForParams(C.Params, Wait, Error)) << C.Params;
+    EXPECT_EQ(Error, C.Error) << C.Params;
+  }
+}
+
 TEST(CommandParams, SwitchesAreOnOnlyForANonZeroNumber) {
   for (const char* On : {"1", "-1", "+7", "2147483647", "-2147483648"})
     EXPECT_TRUE(ParseSwitchParam(On)) << On;
