@@ -50,6 +50,9 @@ var helm = (function () {
   }
   function named(list, name, occurrence) {
     var n = 0;
+    if (name === "") {
+      return null;
+    }
     for (var i = 0; i < list.length; i++) {
       if (list[i].name === name) {
         if (n === occurrence) {
@@ -61,6 +64,9 @@ var helm = (function () {
     return null;
   }
   function byid(list, name) {
+    if (name === "") {
+      return null;
+    }
     for (var i = 0; i < list.length; i++) {
       if (list[i].id === name) {
         return list[i];

@@ -13,8 +13,8 @@
     } else if (frm === helm.LOOSE) {
       outstr = "ERROR|Fields outside a form have no form to submit: click the page's button instead";
     } else {
-      /* As the user's Enter: the page's submit handler and the browser's checks run, and the
-         form's first submit button is the one pressed */
+      /* As the user's Enter: the page's submit handler and the browser's checks run; a
+         disabled default button refuses it */
       var why = helm.refusal(frm);
       var button = helm.defaultbutton(frm);
       if (why !== "") {
@@ -24,7 +24,7 @@
                  "\" is disabled";
       } else {
         /* the prototype's method: a field called "requestSubmit" shadows the form's own */
-        win.HTMLFormElement.prototype.requestSubmit.call(frm, button);
+        win.HTMLFormElement.prototype.requestSubmit.call(frm);
       }
     }
   }

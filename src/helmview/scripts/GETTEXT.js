@@ -8,7 +8,13 @@
   } else {
     var d = win.document;
     var root = d.body || d.documentElement;
-    outstr = root ? String(root.innerText) : "";
+    /* A plain-text document shows all of itself, and laying out megabytes of it only to read
+       it back would outlast the answer's time */
+    if (d.contentType === "text/plain") {
+      outstr = root ? String(root.textContent) : "";
+    } else {
+      outstr = root ? String(root.innerText) : "";
+    }
     if (outstr !== "" && outstr.charAt(outstr.length - 1) !== "\n") {
       outstr += "\n";
     }

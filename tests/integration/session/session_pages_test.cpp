@@ -398,11 +398,13 @@ TEST_F(PagesTest, ThrowingPageScriptTimesOutWithTheConsoleLines) {
   ASSERT_TRUE(RawCommand(*Session, "CONSOLEMSG 1", true, 3000)) << "no answer to CONSOLEMSG";
   // "dup" names three fields: the script's click() on the list throws and never answers.
   EXPECT_FALSE(Session->ButtonClick(-1, "main", "dup", false));
-  EXPECT_EQ(Session->LastError().rfind("Timeout is over\r\n", 0), 0u) << Session->LastError();
+  EXPECT_EQ(Session->LastError().rfind(
+                "The page did not answer the click on button \"dup\" within 2 s\r\nConsole: ", 0),
+            0u)
+      << Session->LastError();
   // The engine names the page as the source of an injected script's error.
   EXPECT_NE(Session->LastError().find("Uncaught"), std::string::npos) << Session->LastError();
-  EXPECT_NE(Session->LastError().find("\r\nsource: " + Url("/forms.html") + "; \nline: "),
-            std::string::npos)
+  EXPECT_NE(Session->LastError().find(" (" + Url("/forms.html") + ", line "), std::string::npos)
       << Session->LastError();
   // The session goes on working: the count itself, not an error answer read as 0.
   ASSERT_TRUE(Session->GetFrameCount(Count)) << Session->LastError();

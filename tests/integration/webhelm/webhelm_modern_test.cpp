@@ -116,7 +116,7 @@ TEST_F(WebhelmModern, FieldsOutsideFormsAndInsideShadowRootsAreReached) {
       {"shadow field inside a form",
        Join({"address=" + Page, "form=profile", "submit=1", "keep=0"},
             Assign({"title,0,0,Dr", "handle,0,0,kvhandle"})),
-       "POST title=Dr&go=Go&handle=kvhandle"},
+       "POST title=Dr&handle=kvhandle"},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Kind);
@@ -153,7 +153,7 @@ TEST_F(WebhelmModern, SubmittingGoesThroughThePageAndTheBrowsersChecks) {
        ""},
       {"valid form",
        Join({"form=signup", "submit=1"}, Assign({"who,0,0,Ann", "email,0,0,ann@example.org"})), "",
-       "POST who=Ann&email=ann@example.org&join="},
+       "POST who=Ann&email=ann@example.org"},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Kind);
