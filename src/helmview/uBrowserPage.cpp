@@ -28,7 +28,8 @@ void TBrowserPage::CancelDialog() {
 
 bool TBrowserPage::Answer(const QString& Kind, const QUrl& Origin, const QString& Message,
                           QString* Text) {
-  bool Accepted = AcceptDialogs;
+  // An alert has nothing to refuse.
+  bool Accepted = AcceptDialogs || Kind == QLatin1String("alert");
   QString By = QStringLiteral("answered");
   if (PersonAnswers && PersonAnswers()) {
     // A box of its own, so that closing the browser can close it first.
