@@ -2,7 +2,9 @@
 // Start-up of Helmview: the values read from CEFConfig.ini and the command line, the engine's
 // environment (resources, helper process, flags), the check of the engine's required files and
 // the browser profile whose data lives below the temporary folder.
+#include "../common/uWindowPlace.h"
 #include "../platform/uMessages.h"
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,9 @@ struct TCEFGlobal {
   std::string ExchangeFolder;
   // How pages' script dialogs are answered when no person is asked: OK (true) or Cancel.
   bool AcceptDialogs = true;
+  // Where the window first appears instead of its kept placement (--window=), as a settings
+  // dialog asks for its live page.
+  std::optional<TWindowPlace> WindowPlace;
 };
 
 // The values of this run; filled by ReadCEFConfig.
