@@ -174,11 +174,12 @@ TEST_F(WebhelmModern, SubmittingGoesThroughThePageAndTheBrowsersChecks) {
 
 TEST_F(WebhelmModern, ScriptDialogsAreAnsweredAndNamedInTheConsole) {
   const std::string Page = Server->Url("/modern/dialogs.html");
-  auto Click = [&](const std::string& Button) {
+  auto ClickOn = [&](const std::string& Address, const std::string& Button) {
     return TTaskStep{"A_CEF_WEBFORM",
-                     {"address=" + Page, "form=tools", "submit=0", "clickbutton=1",
+                     {"address=" + Address, "form=tools", "submit=0", "clickbutton=1",
                       "formbutton=" + Button, "waitforload=0"}};
   };
+  auto Click = [&](const std::string& Button) { return ClickOn(Page, Button); };
   const TTaskStep ReadBack{"A_CEF_PAGEINFO", {"gettext=1", "textvar=After", "keep=0"}};
   const struct {
     const char* Kind;
@@ -200,6 +201,12 @@ TEST_F(WebhelmModern, ScriptDialogsAreAnsweredAndNamedInTheConsole) {
         {"A_CEF_PAGEINFO",
          {"address=" + Server->Url("/page/left"), "gettext=1", "textvar=After", "keep=0"}}},
        "GET beforeunload=asked"},
+      // A frame of another site floods the window with dialogs and answers of its own.
+      {"hostile frame",
+       {ClickOn(Page + "?hostile", "delete"),
+        {"A_CEF_PAGEINFO", {"gettext=1", "textvar=First"}},
+        ReadBack},
+       "GET delete=confirmed"},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Kind);
