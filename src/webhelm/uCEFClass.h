@@ -12,11 +12,12 @@
 // in LastError. Nothing throws.
 //
 // A command whose wait runs out fails with a sentence naming what it waited for and how long
-// ("The page did not answer the text read within 2 s"); data commands, clicks and
-// SETFORMELEMENT add the page's last console messages, never the engine's own log. Helmview is then
-// asked for its console lines, which it answers whatever the page does: when that times out too,
-// Helmview is frozen, and the session is dead for good (IsRunning is false) although its process
-// still exists. A slow page or a script that never returns leaves the session running.
+// ("The page did not answer the text read within 2 s"). Helmview is then asked for its console
+// lines, which it answers whatever the page does; data commands, clicks and SETFORMELEMENT add
+// the page's last few console messages, one line each, never the engine's own log. When that ask
+// times out too, Helmview is frozen ("; Helmview does not answer any more" is added), and the
+// session is dead for good (IsRunning is false) although its process still exists. A slow page
+// or a script that never returns leaves the session running.
 #include "../common/uExchange.h"
 #include "../common/uWindowPlace.h"
 #include "../platform/uProcess.h"
@@ -202,7 +203,8 @@ private:
   void TimeOut(int TimeoutSec);
   // After a command's wait ran out: asks Helmview for its console lines
   // (CONSOLEMSG, which it answers itself whatever the page does), with a limit of 2 s. With
-  // AppendConsole the lines are cleared in Helmview and added to LastError; without, they stay
+  // AppendConsole the lines are cleared in Helmview and the page's last ones added to LastError
+  // (the engine's log left out); without, they stay
   // for a later command and LastError is left as it is. When the ask times out too, Helmview is
   // frozen: the session is marked unresponsive. Another failure of the ask (Helmview ended, the
   // session stopped) becomes LastError.
