@@ -84,6 +84,26 @@ TEST(CEFConfig, ScriptDialogsAreAcceptedUnlessDismissIsAskedFor) {
   }
 }
 
+// Installed, Helmview's folder is read-only: the user's configuration folder comes first.
+TEST(CEFConfig, UsersConfigurationFolderComesBeforeHelmviewsFolder) {
+  TTempDir Dir, Config;
+  const char* Old = getenv("XDG_CONFIG_HOME");
+  const std::string Saved = Old ? Old : "";
+  setenv("XDG_CONFIG_HOME", Config.Path.c_str(), 1);
+  WriteFile(Dir.Path / "CEFConfig.ini", "[cef]\nceffolder=beside\n");
+  TCEFGlobal G;
+  ReadCEFConfig(Dir.Path.string(), {"Helmview"}, G);
+  EXPECT_EQ(G.CEFFolder, "beside");
+  fs::create_directories(Config.Path / "webhelm");
+  WriteFile(Config.Path / "webhelm" / "CEFConfig.ini", "[cef]\nceffolder=configured\n");
+  ReadCEFConfig(Dir.Path.string(), {"Helmview"}, G);
+  EXPECT_EQ(G.CEFFolder, "configured");
+  if (Old)
+    setenv("XDG_CONFIG_HOME", Saved.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST(CEFConfig, TemporaryFolderIsTakenRelativeToHelmviewsFolder) {
   const struct {
     std::string Value;
