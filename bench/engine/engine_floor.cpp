@@ -190,6 +190,33 @@ int main(int argc, char** argv) {
     return Fail("the form flow");
   Print("formflow", Median(Times));
 
+  // The React form: five fields typed through the value setters, submitted through the page,
+  // done when the page's handler has been answered by the server.
+  const QString React =
+      "(function () { var f = document.forms.order;"
+      " function type(el, v) {"
+      "  var p = el.tagName === 'TEXTAREA' ? HTMLTextAreaElement.prototype"
+      "        : el.tagName === 'SELECT' ? HTMLSelectElement.prototype : "
+      "HTMLInputElement.prototype;"
+      "  Object.getOwnPropertyDescriptor(p, 'value').set.call(el, v);"
+      "  el.dispatchEvent(new Event('input', { bubbles: true }));"
+      "  el.dispatchEvent(new Event('change', { bubbles: true })); }"
+      " type(f.elements.name, 'bench user'); type(f.elements.email, 'bench@example.org');"
+      " type(f.elements.secret, 'pw'); type(f.elements.note, 'first');"
+      " type(f.elements.size, 'l'); })();";
+  if (!Timed(Count, [&] {
+        if (!Load(View, Base + "/modern/react-form.html"))
+          return false;
+        RunScript(Page, React);
+        RunScript(Page, "document.forms.order.requestSubmit()");
+        for (int Try = 0; Try < 500; ++Try)
+          if (RunScript(Page, "document.getElementById('status').textContent").toString() ==
+              "saved")
+            return true;
+        return false;
+      }))
+    return Fail("the React form flow");
+  Print("reactflow", Median(Times));
   // A result the page's script fetches 1 s after the click: click, wait until it shows (told by
   // the page's title, which an observer sets), read the text. Hidden, as the session bench's
   // unattended steps run: the engine holds back a hidden page's timers.

@@ -1,5 +1,81 @@
 #include "uBrowserPage.h"
 
+#include <QCoreApplication>
+#include <QLayout>
+#include <QLineEdit>
+#include <QWebEngineView>
+
+namespace {
+
+// How the engine asks about leaving a page whose beforeunload handler objects: a confirm with
+// its own text.
+QString LeaveQuestion() {
+  return QCoreApplication::translate(
+      "QWebEnginePage",
+      "Are you sure you want to leave this page? Changes that you made may not be saved.");
+}
+
+} // namespace
+
+TBrowserPage::~TBrowserPage() {
+  CancelDialog();
+}
+
+void TBrowserPage::CancelDialog() {
+  if (FDialog)
+    FDialog->reject();
+}
+
+bool TBrowserPage::Answer(const QString& Kind, const QUrl& Origin, const QString& Message,
+                          QString* Text) {
+  // An alert has nothing to refuse.
+  bool Accepted = AcceptDialogs || Kind == QLatin1String("alert");
+  QString By = QStringLiteral("answered");
+  if (PersonAnswers && PersonAnswers()) {
+    // A box of its own, so that closing the browser can close it first.
+    QMessageBox Box(QMessageBox::Question, Origin.toString(), Message,
+                    Kind == QLatin1String("alert") ? QMessageBox::Ok
+                                                   : QMessageBox::Ok | QMessageBox::Cancel,
+                    QWebEngineView::forPage(this));
+    QLineEdit* Edit = nullptr;
+    if (Text) {
+      Edit = new QLineEdit(*Text, &Box);
+      Box.layout()->addWidget(Edit);
+    }
+    FDialog = &Box;
+    Accepted = Box.exec() == QMessageBox::Ok;
+    FDialog = nullptr;
+    if (Edit && Accepted)
+      *Text = Edit->text();
+    By = QStringLiteral("answered by the user");
+  }
+  QString Line = Kind + ": " + Message + " (" + By + ": " +
+                 (Accepted ? QStringLiteral("OK") : QStringLiteral("Cancel"));
+  if (Text && Accepted)
+    Line += ", \"" + *Text + "\"";
+  emit ConsoleMessage(Line + ")", 0, QStringLiteral("dialog"));
+  return Accepted;
+}
+
+void TBrowserPage::javaScriptAlert(const QUrl& Origin, const QString& Message) {
+  Answer(QStringLiteral("alert"), Origin, Message, nullptr);
+}
+
+bool TBrowserPage::javaScriptConfirm(const QUrl& Origin, const QString& Message) {
+  const bool Leaving = Message == LeaveQuestion();
+  return Answer(Leaving ? QStringLiteral("beforeunload") : QStringLiteral("confirm"), Origin,
+                Message, nullptr);
+}
+
+bool TBrowserPage::javaScriptPrompt(const QUrl& Origin, const QString& Message,
+                                    const QString& Default, QString* Result) {
+  QString Text = Default;
+  const bool Accepted = Answer(QStringLiteral("prompt"), Origin, Message, &Text);
+  if (Result)
+    *Result = Accepted ? Text : QString();
+  return Accepted;
+}
+
 QWebEnginePage* TBrowserPage::createWindow(WebWindowType) {
   return NewWindow ? NewWindow() : this;
 }

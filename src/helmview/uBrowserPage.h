@@ -1,5 +1,6 @@
 #pragma once
 // The one page of Helmview and the request hook that gives outgoing requests their referrer.
+#include <QMessageBox>
 #include <QPointer>
 #include <QWebEnginePage>
 #include <QWebEngineUrlRequestInterceptor>
@@ -12,14 +13,27 @@
 // when the pop-up closes itself, turns into a download or loads nothing. Navigations inside frames,
 // which the engine reports with no load signal, are announced by FrameNavigationRequested; console
 // messages by ConsoleMessage.
+//
+// The page's script dialogs (alert, confirm, prompt and the question before leaving a page that
+// asks for it) never wait for a box nobody sees: they are answered at once, accepted (OK, the
+// prompt's own default text) or dismissed as AcceptDialogs says, unless PersonAnswers says a
+// person has the window; each one's kind, text and answer become a console message with the
+// source "dialog".
 class TBrowserPage : public QWebEnginePage {
   Q_OBJECT
 public:
   using QWebEnginePage::QWebEnginePage;
+  ~TBrowserPage() override;
   std::function<QWebEnginePage*()> NewWindow;
   QPointer<TBrowserPage> Opener; // set while this page is a pop-up
   bool LoadSeen = false;         // a load of this page has started
   bool Committed = false;        // a load of this page has ended with a document
+  bool AcceptDialogs = true;
+  std::function<bool()> PersonAnswers;
+  // A dialog of this page waits for a person.
+  bool InDialog() const { return !FDialog.isNull(); }
+  // Closes that dialog as Cancel; the page may be deleted once InDialog is false.
+  void CancelDialog();
 signals:
   void MainFrameNavigationRequested(const QUrl& Url);
   // Redirect: the engine follows a server's redirect of a navigation already announced.
@@ -31,6 +45,15 @@ protected:
   bool acceptNavigationRequest(const QUrl& Url, NavigationType Type, bool IsMainFrame) override;
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel Level, const QString& Message,
                                 int LineNumber, const QString& SourceID) override;
+  void javaScriptAlert(const QUrl& Origin, const QString& Message) override;
+  bool javaScriptConfirm(const QUrl& Origin, const QString& Message) override;
+  bool javaScriptPrompt(const QUrl& Origin, const QString& Message, const QString& Default,
+                        QString* Result) override;
+
+private:
+  QPointer<QMessageBox> FDialog;
+  // The answer: accepted or not, and for a prompt its text in Text.
+  bool Answer(const QString& Kind, const QUrl& Origin, const QString& Message, QString* Text);
 };
 
 // The referrer of an address typed into the window (no page's policy applies to it) while one is

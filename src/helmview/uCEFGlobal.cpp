@@ -82,6 +82,8 @@ void ReadCEFConfig(const std::string& AppFolder, const std::vector<std::string>&
         QDir::cleanPath(QDir(QString::fromStdString(Global.AppFolder))
                             .absoluteFilePath(QString::fromStdString(Global.TempFolder)))
             .toStdString());
+  Global.AcceptDialogs = QString::fromStdString(Trim(Ini.ReadString("cef", "dialogs", "accept")))
+                             .compare(QLatin1String("dismiss"), Qt::CaseInsensitive) != 0;
   Global.ClientWindow = Args.size() > 1 ? ReadWindowArgument(Args[1]) : 0;
   TWindowPlace Place;
   for (size_t I = 2; I < Args.size(); ++I)

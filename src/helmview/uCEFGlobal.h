@@ -20,6 +20,8 @@ struct TCEFGlobal {
   // Home of the exchange files when the client hands it over (--exchange-folder=); empty:
   // TempFolder. No trailing "/".
   std::string ExchangeFolder;
+  // How pages' script dialogs are answered when no person is asked: OK (true) or Cancel.
+  bool AcceptDialogs = true;
   // Where the window first appears instead of its kept placement (--window=), as a settings
   // dialog asks for its live page.
   std::optional<TWindowPlace> WindowPlace;
@@ -32,7 +34,8 @@ TCEFGlobal& CEFGlobal();
 // else the one in AppFolder), section "cef" (keys ceffolder, default "cef"; ceftemp, default
 // the user's private temporary folder), trimmed, and the client window from Args[1]. A missing
 // file or key gives the default; a present but empty key gives the empty text; a relative
-// ceftemp is taken relative to AppFolder, not to the current folder.
+// ceftemp is taken relative to AppFolder, not to the current folder. Key "dialogs": "dismiss"
+// (any letter case) answers pages' script dialogs with Cancel; anything else accepts them.
 void ReadCEFConfig(const std::string& AppFolder, const std::vector<std::string>& Args,
                    TCEFGlobal& Global);
 

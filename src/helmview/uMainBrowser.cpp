@@ -26,6 +26,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QStyle>
 #include <QWebEngineDownloadRequest>
@@ -255,6 +256,12 @@ TBrowserPage* TMainBrowser::NewPage() {
   if (!InstallScriptBridge(Page, FExtension, FFrameWatch))
     ShowStatusText(1, "The script interface cannot be installed");
   Page->NewWindow = [this] { return OpenPopup(); };
+  Page->AcceptDialogs = FGlobal.AcceptDialogs;
+  // Only a window handed to the user on a real screen has someone to answer a page's dialog.
+  Page->PersonAnswers = [this] {
+    return FInWaitForDone && isVisible() && QGuiApplication::platformName() != "offscreen" &&
+           QGuiApplication::platformName() != "minimal";
+  };
   // Pop-ups opened by the scripts' clicks have no user gesture behind them.
   Page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
   // Only the current page's loads count; a replaced page may still report its own.
@@ -406,6 +413,15 @@ void TMainBrowser::CloseAfterReport() {
 void TMainBrowser::CloseBrowser() {
   if (FCanClose)
     return;
+  // A dialog waiting for the user runs inside its page: close it and let its page return
+  // before the page goes.
+  for (TBrowserPage* Page : findChildren<TBrowserPage*>()) {
+    if (Page->InDialog()) {
+      Page->CancelDialog();
+      QTimer::singleShot(0, this, &TMainBrowser::CloseBrowser);
+      return;
+    }
+  }
   delete FView;
   FView = nullptr;
   delete FPage;

@@ -31,7 +31,11 @@ constexpr int CHECK_INTERVAL_MS = 100;
 
 constexpr const char* NOT_RUNNING = "CEF is not running";
 constexpr const char* NOT_INITIALIZED = "CEF is not initialized";
-constexpr const char* TIMEOUT_OVER = "Timeout is over";
+// The source under which Helmview hands on the engine's own log: never part of a step's error.
+constexpr const char* ENGINE_SOURCE = "engine";
+// How many of the page's last console messages a time-out's error names.
+constexpr size_t CONSOLE_LINES = 3;
+constexpr size_t CONSOLE_LINE_CHARS = 300;
 
 std::mutex LiveLock;
 std::set<const TCEFObject*> LiveSessions;
@@ -87,6 +91,45 @@ std::string AnswerErrorText(const std::string& Answer) {
   return Text;
 }
 
+// The page's own console messages in Helmview's console text ("<message>\r\nsource: <source>;
+// \nline: <line>\r\n" each), the engine's log left out: the last few, one line each.
+std::string PageConsoleLines(const std::string& Console) {
+  std::vector<std::string> Lines;
+  size_t Pos = 0;
+  for (;;) {
+    const size_t Source = Console.find("\r\nsource: ", Pos);
+    if (Source == std::string::npos)
+      break;
+    const size_t Semicolon = Console.find("; \nline: ", Source);
+    const size_t End =
+        Semicolon == std::string::npos ? std::string::npos : Console.find("\r\n", Semicolon);
+    if (End == std::string::npos)
+      break;
+    std::string Message = Console.substr(Pos, Source - Pos);
+    const std::string From = Console.substr(Source + 10, Semicolon - Source - 10);
+    const std::string Line = Console.substr(Semicolon + 9, End - Semicolon - 9);
+    Pos = End + 2;
+    // The first entry may follow the line that counts dropped messages.
+    const size_t Dropped = Message.find(" earlier console messages were dropped\r\n");
+    if (Dropped != std::string::npos)
+      Message = Message.substr(Message.find('\n', Dropped) + 1);
+    if (From == ENGINE_SOURCE)
+      continue;
+    std::replace_if(
+        Message.begin(), Message.end(), [](char C) { return C == '\r' || C == '\n'; }, ' ');
+    if (Message.size() > CONSOLE_LINE_CHARS)
+      Message = Message.substr(0, CONSOLE_LINE_CHARS) + "...";
+    Lines.push_back("Console: " + Message + " (" + From + (Line == "0" ? "" : ", line " + Line) +
+                    ")");
+  }
+  if (Lines.size() > CONSOLE_LINES)
+    Lines.erase(Lines.begin(), Lines.end() - CONSOLE_LINES);
+  std::string Text;
+  for (const std::string& Line : Lines)
+    Text += "\r\n" + Line;
+  return Text;
+}
+
 } // namespace
 
 void PauseWithMessages(int Ms) {
@@ -128,6 +171,7 @@ TCEFObject::~TCEFObject() {
   // A stopped session is still asked to exit, but waits for nothing: Helmview finishes its
   // downloads on its own.
   FStopReason.clear();
+  Await("Helmview did not answer the request to close");
   if (!FExitSent && SendCommand("EXIT")) {
     FExitSent = true;
     WaitForReadyAnswer(CEF_READY, 2);
@@ -235,7 +279,8 @@ bool TCEFObject::WaitForProcess() {
     WaitUntilNextCheck(Start + PROCESS_TIMEOUT_MS + 1);
   }
   if (TickCount() - Start > PROCESS_TIMEOUT_MS) {
-    FLastError = std::string(NOT_RUNNING) + "\r\n" + TIMEOUT_OVER;
+    FLastError =
+        "Helmview did not start within " + std::to_string(PROCESS_TIMEOUT_MS / 1000) + " s";
     return false;
   }
   return true;
@@ -255,15 +300,18 @@ bool TCEFObject::WaitForWindow() {
     WaitUntilNextCheck(Start + WINDOW_TIMEOUT_MS + 1);
   }
   if (TickCount() - Start > WINDOW_TIMEOUT_MS) {
-    FLastError = std::string(NOT_INITIALIZED) + "\r\n" + TIMEOUT_OVER;
+    FLastError = "Helmview did not announce its window within " +
+                 std::to_string(WINDOW_TIMEOUT_MS / 1000) + " s";
     return false;
   }
   return true;
 }
 
 bool TCEFObject::WaitForReady() {
-  return WaitForProcess() && WaitForWindow() &&
-         WaitForReadyAnswer(CEF_READY, FIRST_PAGE_TIMEOUT_SEC);
+  if (!WaitForProcess() || !WaitForWindow())
+    return false;
+  Await("Helmview did not show its first page");
+  return WaitForReadyAnswer(CEF_READY, FIRST_PAGE_TIMEOUT_SEC);
 }
 
 bool TCEFObject::CheckUsable() {
@@ -303,7 +351,17 @@ bool TCEFObject::SendCommand(const std::string& Command) {
     return false;
   }
   FInPerforming = true;
+  FTimedOut = false;
   return true;
+}
+
+void TCEFObject::Await(const std::string& Sentence) {
+  FAwaited = Sentence;
+}
+
+void TCEFObject::TimeOut(int TimeoutSec) {
+  FTimedOut = true;
+  FLastError = FAwaited + " within " + std::to_string(TimeoutSec) + " s";
 }
 
 bool TCEFObject::Skipped(TAnswerFilter Filter) const {
@@ -349,7 +407,7 @@ bool TCEFObject::WaitForAnswer(int TimeoutSec, TAnswerFilter Filter) {
     WaitUntilNextCheck(Limit > 0 ? Start + Limit + 1 : TickCount() + CHECK_INTERVAL_MS);
   }
   if (TimedOut()) {
-    FLastError = TIMEOUT_OVER;
+    TimeOut(TimeoutSec);
     return false;
   }
   return true;
@@ -376,7 +434,7 @@ bool TCEFObject::WaitForLoadAnswer(const std::string& Expected, int TimeoutSec) 
   const int64_t Start = TickCount();
   for (;;) {
     if (TickCount() - Start > Limit) {
-      FLastError = TIMEOUT_OVER;
+      TimeOut(TimeoutSec);
       return false;
     }
     ProcessMessages();
@@ -404,7 +462,7 @@ bool TCEFObject::WaitForLoadAnswer(const std::string& Expected, int TimeoutSec) 
 }
 
 void TCEFObject::ProbeAfterTimeOut(bool AppendConsole) {
-  if (FLastError != TIMEOUT_OVER)
+  if (!FTimedOut)
     return;
   const std::string Remembered = FLastError;
   // CONSOLEMSG is answered by Helmview itself, whatever the page does. "0" leaves the console
@@ -416,14 +474,16 @@ void TCEFObject::ProbeAfterTimeOut(bool AppendConsole) {
     if (!AppendConsole)
       FLastError = Remembered;
     else if (!FAnswerFailed)
-      FLastError = Remembered + "\r\n" + FResponse;
+      FLastError = Remembered + PageConsoleLines(FResponse);
+    else
+      FLastError = Remembered;
     return;
   }
   // Even that timed out: Helmview is frozen, and whatever it answers after waking would be
   // taken for a later command's answer.
-  if (FLastError == TIMEOUT_OVER) {
+  if (FTimedOut) {
     FUnresponsive = true;
-    FLastError = Remembered;
+    FLastError = Remembered + "; Helmview does not answer any more";
   }
 }
 
@@ -456,6 +516,7 @@ bool TCEFObject::DataCommand(const std::string& Command, std::string& Data) {
 }
 
 bool TCEFObject::ClickCommand(const std::string& Command, bool WaitForLoad) {
+  Await("The page did not answer " + FClicked);
   if (!SendCommand(Command))
     return false;
   if (!WaitForAnswer(2, afNoNotices)) {
@@ -465,6 +526,7 @@ bool TCEFObject::ClickCommand(const std::string& Command, bool WaitForLoad) {
   if (FAnswerFailed)
     return false;
   if (FResponse == CEF_OK) {
+    Await("The next page did not finish loading after " + FClicked);
     if (!WaitForLoad || WaitForLoadAnswer(CEF_READY, 60))
       return true;
     ProbeAfterTimeOut(false);
@@ -489,10 +551,12 @@ bool TCEFObject::ReadyCommand(const std::string& Command, int TimeoutSec) {
 bool TCEFObject::Open(const std::string& Address) {
   if (Address.empty())
     return true;
+  Await("The page \"" + Address + "\" did not finish loading");
   return ReadyCommand("OPEN " + Address, 60);
 }
 
 bool TCEFObject::GetFrameCount(int& Count) {
+  Await("The page did not answer the frame count");
   if (!AnswerCommand("FRAMECOUNT"))
     return false;
   int64_t Value = 0;
@@ -501,32 +565,39 @@ bool TCEFObject::GetFrameCount(int& Count) {
 }
 
 bool TCEFObject::GetHTML(int Frame, std::string& HTML) {
+  Await("The page did not answer the HTML read");
   return DataCommand("GETHTML " + std::to_string(Frame), HTML);
 }
 
 bool TCEFObject::GetText(int Frame, std::string& Text) {
+  Await("The page did not answer the text read");
   return DataCommand("GETTEXT " + std::to_string(Frame), Text);
 }
 
 bool TCEFObject::GetLinks(int Frame, std::string& Links) {
+  Await("The page did not answer the links read");
   return DataCommand("GETLINKS " + std::to_string(Frame), Links);
 }
 
 bool TCEFObject::GetForms(int Frame, std::string& Forms) {
+  Await("The page did not answer the form fields read");
   return DataCommand("GETFORMS " + std::to_string(Frame), Forms);
 }
 
 bool TCEFObject::GetSelectOptions(int Frame, const std::string& Form, const std::string& Field,
                                   std::string& Options) {
+  Await("The page did not answer the options read of field \"" + Field + "\"");
   return DataCommand("SELECTOPT " + CommaTextJoin({std::to_string(Frame), Form, Field}), Options);
 }
 
 bool TCEFObject::SetDownloadDefs(const std::string& Folder, bool Overwrite) {
+  Await("Helmview did not answer the download settings");
   return ReadyCommand("DOWNLOADDEFS " + CommaTextJoin({Folder, BoolText(Overwrite)}), 2);
 }
 
 bool TCEFObject::SetFormElement(int Frame, const std::string& Form, const std::string& Field,
                                 int FieldNum, TFormFieldType FieldType, const std::string& Value) {
+  Await("The page did not answer the setting of field \"" + Field + "\"");
   if (!SendCommand("SETFORMELEMENT " +
                    CommaTextJoin({std::to_string(Frame), Form, Field, std::to_string(FieldNum),
                                   std::to_string(static_cast<int>(FieldType)), Value})))
@@ -544,11 +615,13 @@ bool TCEFObject::SetFormElement(int Frame, const std::string& Form, const std::s
 }
 
 bool TCEFObject::SubmitForm(int Frame, const std::string& Form, bool WaitForLoad) {
+  FClicked = "the submit of form \"" + Form + "\"";
   return ClickCommand("SUBMITFORM " + CommaTextJoin({std::to_string(Frame), Form}), WaitForLoad);
 }
 
 bool TCEFObject::ButtonClick(int Frame, const std::string& Form, const std::string& Field,
                              bool WaitForLoad) {
+  FClicked = "the click on button \"" + Field + "\"";
   return ClickCommand("BUTTONCLICK " + CommaTextJoin({std::to_string(Frame), Form, Field}),
                       WaitForLoad);
 }
@@ -556,6 +629,7 @@ bool TCEFObject::ButtonClick(int Frame, const std::string& Form, const std::stri
 bool TCEFObject::LinkClick(int Frame, const std::string& Link, bool LinkExact,
                            const std::string& Text, bool TextExact, bool CaseSensitive,
                            bool WaitForLoad) {
+  FClicked = "the click on the link " + (Text.empty() ? "to \"" + Link + "\"" : "\"" + Text + "\"");
   return ClickCommand("LINKCLICK " +
                           CommaTextJoin({std::to_string(Frame), Link, LongBoolText(LinkExact), Text,
                                          LongBoolText(TextExact), LongBoolText(CaseSensitive)}) +
@@ -592,10 +666,12 @@ bool TCEFObject::SetAuthParam(bool AutoLogon, const std::string& User,
     FLastError = "Can't encrypt information";
     return false;
   }
+  Await("Helmview did not answer the logon settings");
   return ReadyCommand("SETAUTHPARAM " + BoolText(AutoLogon) + "," + Credentials, 2);
 }
 
 bool TCEFObject::CEFLock(bool Lock) {
+  Await("Helmview did not answer the window lock");
   return ReadyCommand("WINDOWLOCK " + BoolText(Lock), 2);
 }
 
@@ -604,6 +680,7 @@ bool TCEFObject::WaitForDone() {
 }
 
 bool TCEFObject::CloseCEF() {
+  Await("Helmview did not answer the request to close");
   if (!SendCommand("EXIT"))
     return false;
   FExitSent = true;
@@ -617,6 +694,7 @@ bool TCEFObject::CloseCEF() {
 
 bool TCEFObject::Snapshot(const std::string& FileName, int ImageFormat, bool Maximize,
                           bool Overwrite) {
+  Await("Helmview did not answer the snapshot");
   if (!AnswerCommand("SNAPSHOT " + CommaTextJoin({FileName, std::to_string(ImageFormat),
                                                   BoolText(Maximize), BoolText(Overwrite)})))
     return false;
@@ -638,6 +716,7 @@ bool TCEFObject::HideBrowser(bool Hide) {
 
 bool TCEFObject::DownloadStatus(bool& Status) {
   // "1" asks for the report lines after the status line.
+  Await("Helmview did not answer the download status");
   if (!AnswerCommand("DOWNLOADSTATUS 1"))
     return false;
   if (IsErrorAnswer(FResponse)) {

@@ -11,9 +11,11 @@
 // Every operation that returns bool returns true on success and leaves the reason of a failure
 // in LastError. Nothing throws.
 //
-// A command whose wait runs out fails with "Timeout is over" (data commands, clicks and
-// SETFORMELEMENT add the page's console lines). Helmview is then asked for its console lines,
-// which it answers whatever the page does: when that times out too, Helmview is frozen, and the
+// A command whose wait runs out fails with a sentence naming what it waited for and how long
+// ("The page did not answer the text read within 2 s"). Helmview is then asked for its console
+// lines, which it answers whatever the page does; data commands, clicks and SETFORMELEMENT add
+// the page's last few console messages, one line each, never the engine's own log. When that ask
+// times out too, Helmview is frozen ("; Helmview does not answer any more" is added), and the
 // session is dead for good (IsRunning is false) although its process still exists. A slow page
 // or a script that never returns leaves the session running.
 #include "../common/uExchange.h"
@@ -180,6 +182,9 @@ private:
   bool FUnresponsive = false; // Helmview let a command and the console probe time out
   std::string FStopReason;    // set by Stop
   bool FExitSent = false;
+  std::string FAwaited;   // see Await
+  bool FTimedOut = false; // the last wait ran out
+  std::string FClicked;   // what the click command in progress does, for its sentences
   std::vector<std::string> FLostDownloads;
   TRunResult FRunResult = rrNotTried;
   int32_t FmSeconds = 0;
@@ -197,9 +202,14 @@ private:
   bool Skipped(TAnswerFilter Filter) const;
   bool WaitForReadyAnswer(const std::string& Expected, int TimeoutSec);
   bool WaitForLoadAnswer(const std::string& Expected, int TimeoutSec);
-  // After a command's wait failed with "Timeout is over": asks Helmview for its console lines
+  // What the command in progress waits for, as the start of the sentence its time-out gives.
+  void Await(const std::string& Sentence);
+  // The wait of the command in progress ran out after TimeoutSec: LastError says what it awaited.
+  void TimeOut(int TimeoutSec);
+  // After a command's wait ran out: asks Helmview for its console lines
   // (CONSOLEMSG, which it answers itself whatever the page does), with a limit of 2 s. With
-  // AppendConsole the lines are cleared in Helmview and added to LastError; without, they stay
+  // AppendConsole the lines are cleared in Helmview and the page's last ones added to LastError
+  // (the engine's log left out); without, they stay
   // for a later command and LastError is left as it is. When the ask times out too, Helmview is
   // frozen: the session is marked unresponsive. Another failure of the ask (Helmview ended, the
   // session stopped) becomes LastError.

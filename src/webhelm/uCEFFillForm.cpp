@@ -110,11 +110,20 @@ bool ExecFillForm(TAFActionParams& Params) {
   ApplyCommonOptions(Session, waFillForm, Options);
 
   bool Result = OpenAddress(Session, Params.TaskID, Options.Address);
-  for (const TFormParam& Param : FormParams)
+  // Every field is tried, so that the step names all it could not set; a form left half
+  // filled is never submitted.
+  bool Filled = true;
+  for (const TFormParam& Param : FormParams) {
     if (!Session->SetFormElement(Param.Frame, Param.Form, Param.Field, Param.FieldNum,
-                                 Param.FieldType, Param.Value))
-      ReportWarnings("Can not set field \"" + Param.Field +
-                     "\" with message: " + Session->LastError());
+                                 Param.FieldType, Param.Value)) {
+      ReportError(Params.TaskID, 3,
+                  "Can not set field \"" + Param.Field +
+                      "\" with message: " + Session->LastError());
+      Filled = false;
+    }
+  }
+  if (!Filled)
+    return false;
 
   if (Submit) {
     Result = Session->SubmitForm(Frame, Form, true);

@@ -46,31 +46,38 @@ bool ExecPageInfo(TAFActionParams& Params) {
     return false;
   }
 
+  // A read that was asked for and failed fails the step, naming the read; the others still run.
+  bool Result = true;
+  const std::string OfFrame = Frame < 0 ? "" : " of frame " + std::to_string(Frame);
+  auto ReadFailed = [&](const std::string& What) {
+    ReportError(Params.TaskID, 3, "Can not read " + What + ": " + Session->LastError());
+    Result = false;
+  };
   if (!FrameCountVar.empty()) {
     int Count = 0;
     if (Session->GetFrameCount(Count))
       SetVariable(FrameCountVar, std::to_string(Count), false);
     else
-      ReportWarnings(Session->LastError());
+      ReadFailed("the frame count");
   }
   std::string Answer;
   if (!HTMLVar.empty()) {
     if (Session->GetHTML(Frame, Answer))
       SetVariable(HTMLVar, Answer, false);
     else
-      ReportWarnings(Session->LastError());
+      ReadFailed("the HTML" + OfFrame);
   }
   if (!TextVar.empty()) {
     if (Session->GetText(Frame, Answer))
       SetVariable(TextVar, Answer, false);
     else
-      ReportWarnings(Session->LastError());
+      ReadFailed("the text" + OfFrame);
   }
   if (!LinksVar.empty()) {
     if (Session->GetLinks(Frame, Answer))
       SetVariable(LinksVar, LinksToCommaLines(Answer), false);
     else
-      ReportWarnings(Session->LastError());
+      ReadFailed("the links" + OfFrame);
   }
-  return true;
+  return Result;
 }

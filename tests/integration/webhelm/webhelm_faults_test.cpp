@@ -163,7 +163,9 @@ TEST_F(WebhelmFaults, AHelmviewFrozenMidCommandFailsTheStepAndTheNextStepStartsA
   const size_t Failed = Output.find("Step 1/3: FAILED");
   ASSERT_NE(Failed, std::string::npos) << Output;
   const std::string FailedLine = Output.substr(Failed, Output.find('\n', Failed) - Failed);
-  EXPECT_TRUE(FailedLine.ends_with(", code 3: Timeout is over")) << FailedLine;
+  EXPECT_TRUE(FailedLine.ends_with(", code 3: The page did not answer the click on button \"hold\" "
+                                   "within 2 s; Helmview does not answer any more"))
+      << FailedLine;
   EXPECT_TRUE(Has(Output, "Step 2/3: OK")) << Output;
   EXPECT_TRUE(Has(Output, "Step 3/3: OK")) << Output;
   auto Vars = PrintedVariables(Output);

@@ -65,6 +65,25 @@ TEST(CEFConfig, ValuesAreTrimmedAndEmptyValuesKept) {
   EXPECT_EQ(G.ClientWindow, 42u);
 }
 
+TEST(CEFConfig, ScriptDialogsAreAcceptedUnlessDismissIsAskedFor) {
+  const struct {
+    const char* File;
+    bool Accept;
+  } Cases[] = {{"", true},
+               {"[cef]\ndialogs=accept\n", true},
+               {"[cef]\ndialogs= Dismiss \n", false},
+               {"[cef]\ndialogs=cancel\n", true},
+               {"[cef]\ndialogs=\n", true}};
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.File);
+    TTempDir Dir;
+    WriteFile(Dir.Path / "CEFConfig.ini", Case.File);
+    TCEFGlobal G;
+    ReadCEFConfig(Dir.Path.string(), {"Helmview"}, G);
+    EXPECT_EQ(G.AcceptDialogs, Case.Accept);
+  }
+}
+
 // Installed, Helmview's folder is read-only: the user's configuration folder comes first.
 TEST(CEFConfig, UsersConfigurationFolderComesBeforeHelmviewsFolder) {
   TTempDir Dir, Config;
