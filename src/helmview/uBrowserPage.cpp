@@ -4,7 +4,30 @@ QWebEnginePage* TBrowserPage::createWindow(WebWindowType) {
   return NewWindow ? NewWindow() : this;
 }
 
+namespace {
+
+bool IsQtResource(const QUrl& Url) {
+  return Url.scheme().compare(QLatin1String("qrc"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+QString OriginOf(const QUrl& Url) {
+  if (Url.host().isEmpty())
+    return {};
+  const QString Scheme = Url.scheme().toLower();
+  const int Default = Scheme == QLatin1String("https")  ? 443
+                      : Scheme == QLatin1String("http") ? 80
+                                                        : -1;
+  return Scheme + "://" + Url.host().toLower() + ":" + QString::number(Url.port(Default));
+}
+
 bool TBrowserPage::acceptNavigationRequest(const QUrl& Url, NavigationType Type, bool IsMainFrame) {
+  if (IsQtResource(Url) && Type != NavigationTypeTyped) {
+    emit ConsoleMessage("Refused a page's navigation to " + Url.toString(), 0,
+                        QStringLiteral("Helmview"));
+    return false;
+  }
   if (IsMainFrame)
     emit MainFrameNavigationRequested(Url);
   else
@@ -46,7 +69,29 @@ QByteArray TReferrerInterceptor::ReferrerFor(const QUrl& Referrer, const QUrl& T
          "/";
 }
 
+TPopupGuard::TPopupGuard(const QUrl& Origin, QObject* Parent)
+    : QWebEngineUrlRequestInterceptor(Parent), FOrigin(OriginOf(Origin)) {}
+
+void TPopupGuard::interceptRequest(QWebEngineUrlRequestInfo& Info) {
+  if (Info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame ||
+      FDecided.exchange(true))
+    return;
+  const QString Initiator = OriginOf(Info.initiator());
+  if (!FOrigin.isEmpty() && Initiator == FOrigin) {
+    emit Decided(true, QString());
+    return;
+  }
+  Info.block(true);
+  emit Decided(false, "it was asked for by " +
+                          (Initiator.isEmpty() ? QStringLiteral("an unknown origin") : Initiator) +
+                          ", not by the window's page (" + FOrigin + ")");
+}
+
 void TReferrerInterceptor::interceptRequest(QWebEngineUrlRequestInfo& Info) {
+  if (IsQtResource(Info.requestUrl()) && Info.initiator().isValid()) {
+    Info.block(true);
+    return;
+  }
   // A page's own requests already carry the page's address as far as the page's referrer
   // policy allows, and the engine cancels any request whose referrer breaks that policy; a
   // referrer is only ours to give where no page asks: an address typed into the window.

@@ -3,9 +3,12 @@
 #include <QPointer>
 #include <QWebEnginePage>
 #include <QWebEngineUrlRequestInterceptor>
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
+
+class TPopupGuard;
 
 // A pop-up becomes the page that NewWindow returns (the one browser's next page), so that its
 // request keeps referrer and POST body; its opener lives on behind it, to take the window back
@@ -16,10 +19,13 @@ class TBrowserPage : public QWebEnginePage {
   Q_OBJECT
 public:
   using QWebEnginePage::QWebEnginePage;
+  // A new window this page asks for: the page to show it in, or nullptr to refuse it.
   std::function<QWebEnginePage*()> NewWindow;
   QPointer<TBrowserPage> Opener; // set while this page is a pop-up
+  TPopupGuard* Guard = nullptr;  // decides whether this pop-up may take the window
   bool LoadSeen = false;         // a load of this page has started
   bool Committed = false;        // a load of this page has ended with a document
+  int Popups = 0;                // pop-ups this page asked for since the task last acted on it
 signals:
   void MainFrameNavigationRequested(const QUrl& Url);
   // Redirect: the engine follows a server's redirect of a navigation already announced.
@@ -27,16 +33,42 @@ signals:
   void ConsoleMessage(const QString& Message, int LineNumber, const QString& SourceID);
 
 protected:
+  // Refuses "qrc:" (Qt's own resources) to the page, as the engine refuses "file:" and
+  // "chrome:"; an address the user typed or opened is the user's.
   QWebEnginePage* createWindow(WebWindowType Type) override;
   bool acceptNavigationRequest(const QUrl& Url, NavigationType Type, bool IsMainFrame) override;
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel Level, const QString& Message,
                                 int LineNumber, const QString& SourceID) override;
 };
 
+// The first request of a pop-up's page decides whether it may show: only a page of Origin (the
+// origin of the window's page when the pop-up was asked for) may open it, not a frame of another
+// origin inside that page. Later requests are the pop-up's own.
+class TPopupGuard : public QWebEngineUrlRequestInterceptor {
+  Q_OBJECT
+public:
+  TPopupGuard(const QUrl& Origin, QObject* Parent);
+  void interceptRequest(QWebEngineUrlRequestInfo& Info) override;
+
+signals:
+  // Once, at the pop-up's first request; a refused one is blocked and Refusal says why. May be
+  // emitted on another thread.
+  void Decided(bool Allowed, const QString& Refusal);
+
+private:
+  const QString FOrigin;
+  std::atomic<bool> FDecided{false};
+};
+
+// scheme://host:port of Url, the port filled in from the scheme; empty for an address of no
+// host (about:, data:, ...), which is no origin of a web page.
+QString OriginOf(const QUrl& Url);
+
 // The referrer of an address typed into the window (no page's policy applies to it) while one is
 // set, within the engine's default policy: the whole address for the same origin, only the
 // origin for another, none from a secure page to an insecure one. Requests of a page keep the
-// referrer the engine gives them under the page's own policy. Called on the engine's IO thread.
+// referrer the engine gives them under the page's own policy; a page's request of "qrc:" is
+// refused. Called on the engine's IO thread.
 class TReferrerInterceptor : public QWebEngineUrlRequestInterceptor {
   Q_OBJECT
 public:

@@ -11,6 +11,8 @@
 #include <QWebEngineProfile>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +52,13 @@ void AddEngineSwitches(const std::string& Switches) {
   setenv("QTWEBENGINE_CHROMIUM_FLAGS", (Current + Switches).c_str(), 1);
 }
 
+// The first number in a file of the kernel's settings; Default when it cannot be read.
+long KernelSetting(const char* File, long Default) {
+  std::ifstream In(File);
+  long Value = Default;
+  return In >> Value ? Value : Default;
+}
+
 std::string QtPath(QLibraryInfo::LibraryPath Which) {
   return QLibraryInfo::path(Which).toStdString();
 }
@@ -82,6 +91,7 @@ void ReadCEFConfig(const std::string& AppFolder, const std::vector<std::string>&
         QDir::cleanPath(QDir(QString::fromStdString(Global.AppFolder))
                             .absoluteFilePath(QString::fromStdString(Global.TempFolder)))
             .toStdString());
+  Global.SandboxOff = Ini.ReadInteger("cef", "sandbox", 1) == 0;
   Global.ClientWindow = Args.size() > 1 ? ReadWindowArgument(Args[1]) : 0;
   for (size_t I = 2; I < Args.size(); ++I)
     if (Args[I].starts_with(EXCHANGE_FOLDER_SWITCH))
@@ -98,6 +108,19 @@ std::string EngineFolder(const TCEFGlobal& Global) {
   return ExcludeSlash(QDir::cleanPath(Folder).toStdString());
 }
 
+std::string SandboxOffReason(const TCEFGlobal& Global) {
+  if (Global.SandboxOff)
+    return "CEFConfig.ini turns it off (section cef, sandbox = 0)";
+  if (!EnvOr("QTWEBENGINE_DISABLE_SANDBOX", "").empty())
+    return "QTWEBENGINE_DISABLE_SANDBOX is set";
+  if (geteuid() == 0)
+    return "the engine cannot sandbox a program running as root";
+  if (KernelSetting("/proc/sys/kernel/unprivileged_userns_clone", 1) == 0 ||
+      KernelSetting("/proc/sys/user/max_user_namespaces", 1) == 0)
+    return "the system allows no unprivileged user namespaces";
+  return {};
+}
+
 void PrepareEngineEnvironment(const TCEFGlobal& Global) {
   const std::string Folder = EngineFolder(Global);
   if (!Folder.empty()) {
@@ -105,12 +128,15 @@ void PrepareEngineEnvironment(const TCEFGlobal& Global) {
     setenv("QTWEBENGINE_LOCALES_PATH", (Folder + "/locales").c_str(), 1);
     setenv("QTWEBENGINEPROCESS_PATH", (Folder + "/QtWebEngineProcess").c_str(), 1);
   }
-  setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+  const bool Sandboxed = SandboxOffReason(Global).empty();
+  if (!Sandboxed)
+    setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
   if (EnvOr("DISPLAY", "").empty() && EnvOr("WAYLAND_DISPLAY", "").empty())
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
   // A closed network: nothing but the pages the tasks open.
   AddEngineSwitches(
-      "--no-sandbox --disable-background-networking --disable-component-update "
+      std::string(Sandboxed ? "" : "--no-sandbox ") +
+      "--disable-background-networking --disable-component-update "
       "--disable-domain-reliability --disable-sync --no-pings --metrics-recording-only "
       "--disable-breakpad --no-default-browser-check --no-first-run");
 }

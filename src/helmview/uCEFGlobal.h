@@ -18,6 +18,8 @@ struct TCEFGlobal {
   // Home of the exchange files when the client hands it over (--exchange-folder=); empty:
   // TempFolder. No trailing "/".
   std::string ExchangeFolder;
+  // [cef] sandbox = 0 in CEFConfig.ini: the engine runs without its sandbox by the user's choice.
+  bool SandboxOff = false;
 };
 
 // The values of this run; filled by ReadCEFConfig.
@@ -33,10 +35,14 @@ void ReadCEFConfig(const std::string& AppFolder, const std::vector<std::string>&
 // CEFFolder made absolute against AppFolder; empty when it names no existing folder.
 std::string EngineFolder(const TCEFGlobal& Global);
 
+// Why the engine runs without its sandbox: it cannot sandbox as root or without unprivileged
+// user namespaces, or the setting says so. Empty: it runs sandboxed.
+std::string SandboxOffReason(const TCEFGlobal& Global);
+
 // Sets the environment that the engine reads before the application object exists: its
-// resources, locales and helper process from EngineFolder when there is one, no sandbox, the
-// offscreen platform when there is no display, and switches that keep the engine off the
-// network unless a page asks for it.
+// resources, locales and helper process from EngineFolder when there is one, the sandbox off
+// only where SandboxOffReason says why, the offscreen platform when there is no display, and
+// switches that keep the engine off the network unless a page asks for it.
 void PrepareEngineEnvironment(const TCEFGlobal& Global);
 
 // The engine's required files that are missing (helper process, resources, locales); empty when

@@ -60,9 +60,19 @@ void TLoadState::LoadFinished(const QWebEngineLoadingInfo& Info) {
   EndWith(LoadFailure(Info));
 }
 
-void TLoadState::NavigationStarted() {
+void TLoadState::NavigationStarted(bool Popup) {
+  FOnlyPopups = Popup && (FOnlyPopups || !FClickNavigated);
   FClickNavigated = true;
   FClickSettle.stop();
+}
+
+void TLoadState::PopupGone() {
+  if (!FOnlyPopups)
+    return;
+  FOnlyPopups = false;
+  FClickNavigated = false;
+  if (FClickClicked && !FInLoading)
+    FClickSettle.start();
 }
 
 void TLoadState::FrameNavigation(const QUrl& Url, bool Redirect) {
@@ -116,12 +126,25 @@ void TLoadState::EndWith(const std::string& Failure) {
   emit LoadEnded(Failure, Answer);
 }
 
+bool TLoadState::ClickInProgress() const {
+  constexpr int ClickAnswerLimitMs = 60000;
+  return (FClickRunning && !FSinceClickSent.hasExpired(ClickAnswerLimitMs)) ||
+         (FSinceClickAnswer.isValid() && !FSinceClickAnswer.hasExpired(PopupAfterClickMs));
+}
+
 void TLoadState::ClickSent() {
+  FClickRunning = true;
+  FClickClicked = false;
+  FOnlyPopups = false;
+  FSinceClickSent.start();
   FClickNavigated = false;
   FClickSettle.stop();
 }
 
 void TLoadState::ClickAnswered(bool Clicked) {
+  FClickRunning = false;
+  FClickClicked = Clicked;
+  FSinceClickAnswer.start();
   if (Clicked && !FClickNavigated && !FInLoading)
     FClickSettle.start();
 }

@@ -5,6 +5,7 @@
 // frame that loads at the same time included. A safety limit ends a frame load the page never
 // reports as ended. A click whose script starts no navigation within a short settle time is
 // done without any load.
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
@@ -34,8 +35,11 @@ public:
   // Events of the window's current page.
   void LoadStarted();
   void LoadFinished(const QWebEngineLoadingInfo& Info);
-  // Any navigation asked for by the page, in the main frame or a frame.
-  void NavigationStarted();
+  // Any navigation asked for by the page, in the main frame or a frame; Popup: a pop-up that
+  // may yet be refused.
+  void NavigationStarted(bool Popup = false);
+  // A pop-up went without showing a page: if it was all the click started, the click is done.
+  void PopupGone();
   // Redirect: the engine follows a server's redirect of a navigation already announced.
   void FrameNavigation(const QUrl& Url, bool Redirect);
   // Address: the frame's, or empty where its parent may not read it.
@@ -46,6 +50,10 @@ public:
   // A click command's script is sent; then its answer has come: Clicked when it clicked.
   void ClickSent();
   void ClickAnswered(bool Clicked);
+  // A click command's script runs (for at most the client's wait for its answer), or its
+  // answer came less than PopupAfterClickMs ago: what it opens (a pop-up) is the task's doing.
+  bool ClickInProgress() const;
+  static constexpr int PopupAfterClickMs = 1000;
 
 signals:
   void StatusText(const QString& Text);
@@ -62,6 +70,10 @@ private:
   bool FInFrameLoading = false; // the load in progress is a frame's, which the engine hides
   std::deque<QUrl> FFrameLoads; // addresses of the frame loads in progress, at any depth
   bool FClickNavigated = false; // the last click has started a navigation
+  bool FClickRunning = false;   // a click command's script has not answered yet
+  bool FClickClicked = false;   // the click command's answer said it clicked
+  bool FOnlyPopups = false;     // all the last click started is pop-ups
+  QElapsedTimer FSinceClickSent, FSinceClickAnswer;
   QTimer FFrameLoadLimit;
   QTimer FClickSettle;
   void EndWith(const std::string& Failure);

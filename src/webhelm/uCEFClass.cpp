@@ -561,14 +561,16 @@ bool TCEFObject::LinkClick(int Frame, const std::string& Link, bool LinkExact,
                       WaitForLoad);
 }
 
-bool TCEFObject::SetAuthParam(bool AutoLogon, const std::string& User,
-                              const std::string& Password) {
+bool TCEFObject::SetAuthParam(bool AutoLogon, const std::string& User, const std::string& Password,
+                              const std::string& Address) {
   std::string Credentials;
   if (!EncryptText(CommaTextJoin({User, Password}), Credentials, LogonKey())) {
     FLastError = "Can't encrypt information";
     return false;
   }
-  return ReadyCommand("SETAUTHPARAM " + BoolText(AutoLogon) + "," + Credentials, 2);
+  return ReadyCommand("SETAUTHPARAM " + BoolText(AutoLogon) + "," + Credentials +
+                          (Address.empty() ? "" : "," + CommaTextJoin({Address})),
+                      2);
 }
 
 bool TCEFObject::CEFLock(bool Lock) {

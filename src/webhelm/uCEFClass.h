@@ -100,9 +100,11 @@ public:
   bool ButtonClick(int Frame, const std::string& Form, const std::string& Field, bool WaitForLoad);
   bool LinkClick(int Frame, const std::string& Link, bool LinkExact, const std::string& Text,
                  bool TextExact, bool CaseSensitive, bool WaitForLoad);
-  // Credentials for logons: AutoLogon answers them without asking; otherwise they fill the
-  // logon dialog. They travel enciphered with the logon key.
-  bool SetAuthParam(bool AutoLogon, const std::string& User, const std::string& Password);
+  // Credentials for logons: AutoLogon answers them without asking. They travel enciphered with
+  // the logon key, and answer only the origin of Address (the address the step is about to
+  // open; empty: the page shown) until another origin is opened.
+  bool SetAuthParam(bool AutoLogon, const std::string& User, const std::string& Password,
+                    const std::string& Address = {});
   // WINDOWLOCK: a locked window cannot be used by the user.
   bool CEFLock(bool Lock);
   // Shows the navigation and Done buttons and waits without limit until Done is pressed (or
