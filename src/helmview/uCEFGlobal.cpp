@@ -121,14 +121,15 @@ std::string SandboxOffReason(const TCEFGlobal& Global) {
   return {};
 }
 
-void PrepareEngineEnvironment(const TCEFGlobal& Global) {
+void PrepareEngineEnvironment(TCEFGlobal& Global) {
   const std::string Folder = EngineFolder(Global);
   if (!Folder.empty()) {
     setenv("QTWEBENGINE_RESOURCES_PATH", Folder.c_str(), 1);
     setenv("QTWEBENGINE_LOCALES_PATH", (Folder + "/locales").c_str(), 1);
     setenv("QTWEBENGINEPROCESS_PATH", (Folder + "/QtWebEngineProcess").c_str(), 1);
   }
-  const bool Sandboxed = SandboxOffReason(Global).empty();
+  Global.Unsandboxed = SandboxOffReason(Global);
+  const bool Sandboxed = Global.Unsandboxed.empty();
   if (!Sandboxed)
     setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
   if (EnvOr("DISPLAY", "").empty() && EnvOr("WAYLAND_DISPLAY", "").empty())

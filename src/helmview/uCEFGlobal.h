@@ -20,6 +20,9 @@ struct TCEFGlobal {
   std::string ExchangeFolder;
   // [cef] sandbox = 0 in CEFConfig.ini: the engine runs without its sandbox by the user's choice.
   bool SandboxOff = false;
+  // Why the engine runs without its sandbox (SandboxOffReason); empty when it is sandboxed. Set
+  // by PrepareEngineEnvironment.
+  std::string Unsandboxed;
 };
 
 // The values of this run; filled by ReadCEFConfig.
@@ -43,7 +46,7 @@ std::string SandboxOffReason(const TCEFGlobal& Global);
 // resources, locales and helper process from EngineFolder when there is one, the sandbox off
 // only where SandboxOffReason says why, the offscreen platform when there is no display, and
 // switches that keep the engine off the network unless a page asks for it.
-void PrepareEngineEnvironment(const TCEFGlobal& Global);
+void PrepareEngineEnvironment(TCEFGlobal& Global);
 
 // The engine's required files that are missing (helper process, resources, locales); empty when
 // all are present. Call after PrepareEngineEnvironment.

@@ -146,9 +146,8 @@ TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile,
   connect(&TEngineLog::Instance(), &TEngineLog::LinesAvailable, this,
           &TMainBrowser::WebhelmEngineLog, Qt::QueuedConnection);
   WebhelmEngineLog();
-  const std::string SandboxOff = SandboxOffReason(FGlobal);
-  if (!SandboxOff.empty())
-    WebhelmConsoleMessage(Q("The browser runs without its sandbox: " + SandboxOff), 0,
+  if (!FGlobal.Unsandboxed.empty())
+    WebhelmConsoleMessage(Q("The browser runs without its sandbox: " + FGlobal.Unsandboxed), 0,
                           QStringLiteral("Helmview"));
 
   connect(ui->bDone, &QPushButton::clicked, this, &TMainBrowser::bDoneClick);

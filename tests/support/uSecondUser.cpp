@@ -61,7 +61,19 @@ TSecondUser::~TSecondUser() {
 }
 
 std::vector<std::string> TSecondUser::Prefix() const {
-  return {"runuser", "-u", FName, "--", "env", "TMPDIR=/tmp", "HOME=/tmp", "XDG_RUNTIME_DIR="};
+  // Nothing of the caller's (root's) settings for the engine: the user runs it as it comes.
+  return {"runuser",
+          "-u",
+          FName,
+          "--",
+          "env",
+          "-u",
+          "QTWEBENGINE_DISABLE_SANDBOX",
+          "-u",
+          "QTWEBENGINE_CHROMIUM_FLAGS",
+          "TMPDIR=/tmp",
+          "HOME=/tmp",
+          "XDG_RUNTIME_DIR="};
 }
 
 int TSecondUser::Run(const std::vector<std::string>& Args) const {

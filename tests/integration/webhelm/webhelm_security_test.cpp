@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +38,36 @@ std::set<std::string> FilesBelow(const std::string& Folder) {
     if (!Entry.is_directory())
       Files.insert(fs::relative(Entry.path(), Folder).string());
   return Files;
+}
+
+// The processes below Root, at any depth.
+std::set<pid_t> Descendants(pid_t Root) {
+  std::multimap<pid_t, pid_t> Children;
+  std::error_code Error;
+  for (const auto& Entry : fs::directory_iterator("/proc", Error)) {
+    const std::string Name = Entry.path().filename().string();
+    if (Name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    const std::string Stat = ReadWholeFile("/proc/" + Name + "/stat");
+    const size_t Close = Stat.rfind(')');
+    if (Close == std::string::npos)
+      continue;
+    std::istringstream Fields(Stat.substr(Close + 2));
+    std::string State;
+    pid_t Parent = 0;
+    if (Fields >> State >> Parent)
+      Children.emplace(Parent, pid_t(std::stol(Name)));
+  }
+  std::set<pid_t> Found;
+  std::vector<pid_t> Pending{Root};
+  while (!Pending.empty()) {
+    const pid_t Pid = Pending.back();
+    Pending.pop_back();
+    for (auto [It, End] = Children.equal_range(Pid); It != End; ++It)
+      if (Found.insert(It->second).second)
+        Pending.push_back(It->second);
+  }
+  return Found;
 }
 
 // A folder of kvhost, Webhelm.kvx and Helmview of their own, with a CEFConfig.ini beside them.
@@ -161,7 +193,7 @@ TEST_F(WebhelmSecurity, ControlCharactersFromAVariableNeverNameASnapshot) {
   WriteTask(
       Task,
       {{"A_CEF_PAGEINFO", {"address=" + Server->Url("/text.html"), "gettext=0", "textvar=Unused"}},
-       {"A_CEF_SNAPSHOT", {"filename=" + Shots + "/{name}.png", "format=2", "keep=0"}}},
+       {"A_CEF_SCREENSHOT", {"filename=" + Shots + "/{name}.png", "format=2", "keep=0"}}},
       {{"name", "../..\r\nowned"}});
   const TTaskOutcome Run = RunTask(Task);
   EXPECT_NE(Run.ExitCode, 0) << Run.Output;
@@ -261,33 +293,37 @@ TEST_F(WebhelmSecurity, TheBrowserRunsSandboxedForAnOrdinaryUser) {
   Args.insert(Args.end(), {KvhostProgram(), "run", Task});
   TKvhostRun Run;
   ASSERT_TRUE(Run.Start(Args, "/usr/sbin/runuser"));
-  // The engine's renderers of this run while the page loads: their command lines and whether
-  // they live in user namespaces of their own.
-  std::set<std::string> Renderers;
+  // The engine's processes of this run while the page loads (renderers are forked from the
+  // zygote and keep its command line): their switches, and whether they live in process
+  // namespaces of their own (a sandboxed one cannot be read more closely, even by root).
+  std::set<pid_t> Renderers;
   bool NoSandbox = false, OwnNamespace = false;
-  const std::string HostNamespace = fs::read_symlink("/proc/self/ns/user").string();
   for (int Look = 0; Look < 100 && Run.Pid() > 0; ++Look) {
-    for (pid_t Pid : Run.TaggedProcesses()) {
-      const std::string Command = ReadWholeFile("/proc/" + std::to_string(Pid) + "/cmdline");
-      if (!Has(Command, "--type=renderer"))
+    for (pid_t Pid : Descendants(Run.Pid())) {
+      const std::string Proc = "/proc/" + std::to_string(Pid);
+      const std::string Command = ReadWholeFile(Proc + "/cmdline");
+      if (!Has(Command, "QtWebEngineProcess"))
         continue;
-      Renderers.insert(std::to_string(Pid));
+      Renderers.insert(Pid);
       NoSandbox = NoSandbox || Has(Command, "--no-sandbox");
-      std::error_code Error;
-      const fs::path Namespace =
-          fs::read_symlink("/proc/" + std::to_string(Pid) + "/ns/user", Error);
-      OwnNamespace = OwnNamespace || (!Error && Namespace.string() != HostNamespace);
+      const std::string Status = ReadWholeFile(Proc + "/status");
+      const size_t Line = Status.find("\nNSpid:");
+      const std::string Ids = Line == std::string::npos
+                                  ? ""
+                                  : Status.substr(Line + 8, Status.find('\n', Line + 1) - Line - 8);
+      OwnNamespace = OwnNamespace ||
+                     Ids.find_first_of(" \t", Ids.find_first_not_of(" \t")) != std::string::npos;
     }
-    if (!Renderers.empty() && (NoSandbox || OwnNamespace))
+    if (NoSandbox || OwnNamespace)
       break;
     usleep(100000);
   }
   const int Code = Run.Wait(60000);
   fs::remove_all(Shared);
   EXPECT_EQ(Code, 0) << Run.Output();
-  ASSERT_FALSE(Renderers.empty()) << "no renderer of the run was seen\n" << Run.Output();
-  EXPECT_FALSE(NoSandbox) << "the renderer was started with --no-sandbox";
-  EXPECT_TRUE(OwnNamespace) << "the renderer shares the user namespace of its user";
+  ASSERT_FALSE(Renderers.empty()) << "no engine process of the run was seen\n" << Run.Output();
+  EXPECT_FALSE(NoSandbox) << "the engine was started with --no-sandbox";
+  EXPECT_TRUE(OwnNamespace) << "no engine process lives in a process namespace of its own";
 }
 
 } // namespace
