@@ -1,5 +1,6 @@
 #pragma once
-// The one page of Helmview and the request hook that gives outgoing requests their referrer.
+// The one page of Helmview, the request hook that gives outgoing requests their referrer and keeps
+// Qt's own resources from pages, and the guard that decides whether a pop-up may show.
 #include <QPointer>
 #include <QWebEnginePage>
 #include <QWebEngineUrlRequestInterceptor>
@@ -7,8 +8,6 @@
 #include <functional>
 #include <mutex>
 #include <string>
-
-class TPopupGuard;
 
 // A pop-up becomes the page that NewWindow returns (the one browser's next page), so that its
 // request keeps referrer and POST body; its opener lives on behind it, to take the window back
@@ -22,7 +21,6 @@ public:
   // A new window this page asks for: the page to show it in, or nullptr to refuse it.
   std::function<QWebEnginePage*()> NewWindow;
   QPointer<TBrowserPage> Opener; // set while this page is a pop-up
-  TPopupGuard* Guard = nullptr;  // decides whether this pop-up may take the window
   bool LoadSeen = false;         // a load of this page has started
   bool Committed = false;        // a load of this page has ended with a document
   int Popups = 0;                // pop-ups this page asked for since the task last acted on it

@@ -322,20 +322,21 @@ QWebEnginePage* TMainBrowser::OpenPopup(TBrowserPage* Asker) {
   Popup->Opener = FPage;
   // It takes the window only once its first request shows that the page itself opened it, not a
   // frame of another origin inside it.
-  Popup->Guard = new TPopupGuard(FPage->url(), Popup);
-  Popup->setUrlRequestInterceptor(Popup->Guard);
-  connect(Popup->Guard, &TPopupGuard::Decided, this,
-          [this, Popup](bool Allowed, const QString& Refusal) {
-            if (Allowed) {
-              AdoptPopup(Popup);
-              return;
-            }
-            WebhelmConsoleMessage("Refused a pop-up of " + Popup->requestedUrl().toString() +
-                                      ": " + Refusal,
-                                  0, QStringLiteral("Helmview"));
-            ClosePopup(Popup);
-          },
-          Qt::QueuedConnection);
+  auto* Guard = new TPopupGuard(FPage->url(), Popup);
+  Popup->setUrlRequestInterceptor(Guard);
+  connect(
+      Guard, &TPopupGuard::Decided, this,
+      [this, Popup](bool Allowed, const QString& Refusal) {
+        if (Allowed) {
+          AdoptPopup(Popup);
+          return;
+        }
+        WebhelmConsoleMessage("Refused a pop-up of " + Popup->requestedUrl().toString() + ": " +
+                                  Refusal,
+                              0, QStringLiteral("Helmview"));
+        ClosePopup(Popup);
+      },
+      Qt::QueuedConnection);
   // window.open() without an address loads nothing: its opener stays the page.
   QTimer::singleShot(EmptyPopupMs, Popup, [this, Popup] {
     if (!Popup->LoadSeen)
