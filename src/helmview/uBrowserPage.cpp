@@ -1,5 +1,7 @@
 #include "uBrowserPage.h"
 
+#include <algorithm>
+
 QWebEnginePage* TBrowserPage::createWindow(WebWindowType) {
   return NewWindow ? NewWindow() : this;
 }
@@ -69,28 +71,43 @@ QByteArray TReferrerInterceptor::ReferrerFor(const QUrl& Referrer, const QUrl& T
          "/";
 }
 
-TPopupGuard::TPopupGuard(const QUrl& Origin, QObject* Parent)
-    : QWebEngineUrlRequestInterceptor(Parent), FOrigin(OriginOf(Origin)) {}
+void TReferrerInterceptor::ExpectPopup(const void* Popup, const QUrl& Url, const QUrl& Origin) {
+  std::lock_guard Guard(FLock);
+  FPopups.push_back({Popup, Url.adjusted(QUrl::RemoveFragment), OriginOf(Origin)});
+}
 
-void TPopupGuard::interceptRequest(QWebEngineUrlRequestInfo& Info) {
-  if (Info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame ||
-      FDecided.exchange(true))
-    return;
-  const QString Initiator = OriginOf(Info.initiator());
-  if (!FOrigin.isEmpty() && Initiator == FOrigin) {
-    emit Decided(true, QString());
-    return;
-  }
-  Info.block(true);
-  emit Decided(false, "it was asked for by " +
-                          (Initiator.isEmpty() ? QStringLiteral("an unknown origin") : Initiator) +
-                          ", not by the window's page (" + FOrigin + ")");
+void TReferrerInterceptor::ForgetPopup(const void* Popup) {
+  std::lock_guard Guard(FLock);
+  std::erase_if(FPopups, [Popup](const TExpected& Expected) { return Expected.Popup == Popup; });
 }
 
 void TReferrerInterceptor::interceptRequest(QWebEngineUrlRequestInfo& Info) {
   if (IsQtResource(Info.requestUrl()) && Info.initiator().isValid()) {
     Info.block(true);
     return;
+  }
+  if (Info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame) {
+    std::unique_lock Guard(FLock);
+    const QUrl Url = Info.requestUrl().adjusted(QUrl::RemoveFragment);
+    const auto It = std::find_if(FPopups.begin(), FPopups.end(),
+                                 [&](const TExpected& Expected) { return Expected.Url == Url; });
+    if (It != FPopups.end()) {
+      const TExpected Expected = *It;
+      FPopups.erase(It);
+      Guard.unlock();
+      const QString Initiator = OriginOf(Info.initiator());
+      if (!Expected.Origin.isEmpty() && Initiator == Expected.Origin) {
+        emit PopupDecided(quintptr(Expected.Popup), true, QString());
+        return;
+      }
+      Info.block(true);
+      emit PopupDecided(
+          quintptr(Expected.Popup), false,
+          "it was asked for by " +
+              (Initiator.isEmpty() ? QStringLiteral("an unknown origin") : Initiator) +
+              ", not by the window's page (" + Expected.Origin + ")");
+      return;
+    }
   }
   // A page's own requests already carry the page's address as far as the page's referrer
   // policy allows, and the engine cancels any request whose referrer breaks that policy; a

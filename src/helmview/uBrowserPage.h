@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 // A pop-up becomes the page that NewWindow returns (the one browser's next page), so that its
 // request keeps referrer and POST body; its opener lives on behind it, to take the window back
@@ -39,25 +40,6 @@ protected:
                                 int LineNumber, const QString& SourceID) override;
 };
 
-// The first request of a pop-up's page decides whether it may show: only a page of Origin (the
-// origin of the window's page when the pop-up was asked for) may open it, not a frame of another
-// origin inside that page. Later requests are the pop-up's own.
-class TPopupGuard : public QWebEngineUrlRequestInterceptor {
-  Q_OBJECT
-public:
-  TPopupGuard(const QUrl& Origin, QObject* Parent);
-  void interceptRequest(QWebEngineUrlRequestInfo& Info) override;
-
-signals:
-  // Once, at the pop-up's first request; a refused one is blocked and Refusal says why. May be
-  // emitted on another thread.
-  void Decided(bool Allowed, const QString& Refusal);
-
-private:
-  const QString FOrigin;
-  std::atomic<bool> FDecided{false};
-};
-
 // scheme://host:port of Url, the port filled in from the scheme; empty for an address of no
 // host (about:, data:, ...), which is no origin of a web page.
 QString OriginOf(const QUrl& Url);
@@ -66,19 +48,40 @@ QString OriginOf(const QUrl& Url);
 // set, within the engine's default policy: the whole address for the same origin, only the
 // origin for another, none from a secure page to an insecure one. Requests of a page keep the
 // referrer the engine gives them under the page's own policy; a page's request of "qrc:" is
-// refused. Called on the engine's IO thread.
+// refused.
+//
+// It also decides whether a pop-up may show: the first request of a pop-up's page must come from
+// the page that was the window's page when the pop-up was asked for, or a frame of its origin,
+// not from a frame of another origin inside it (the engine tells the pop-up's page nothing about
+// who asked). Called on the engine's IO thread.
 class TReferrerInterceptor : public QWebEngineUrlRequestInterceptor {
   Q_OBJECT
 public:
   using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
   void SetReferrer(const QUrl& Referrer);
   QUrl Referrer() const;
+  // The pop-up Popup is about to load Url: only a request of it whose initiator is of Origin's
+  // origin may go on; PopupDecided tells the outcome.
+  void ExpectPopup(const void* Popup, const QUrl& Url, const QUrl& Origin);
+  // Popup is decided or gone: no request is expected of it any more.
+  void ForgetPopup(const void* Popup);
   void interceptRequest(QWebEngineUrlRequestInfo& Info) override;
 
   // The Referer value for a request to Target, or an empty array for none.
   static QByteArray ReferrerFor(const QUrl& Referrer, const QUrl& Target);
 
+signals:
+  // The first request of the pop-up Popup (its address as a number) was seen: allowed, or
+  // blocked with Refusal saying why. May be emitted on another thread.
+  void PopupDecided(quintptr Popup, bool Allowed, const QString& Refusal);
+
 private:
+  struct TExpected {
+    const void* Popup;
+    QUrl Url;
+    QString Origin;
+  };
   mutable std::mutex FLock;
   QUrl FRef;
+  std::vector<TExpected> FPopups;
 };

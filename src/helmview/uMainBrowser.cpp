@@ -114,6 +114,25 @@ TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile,
 
   FInterceptor = new TReferrerInterceptor(this);
   FProfile->setUrlRequestInterceptor(FInterceptor);
+  connect(
+      FInterceptor, &TReferrerInterceptor::PopupDecided, this,
+      [this](quintptr Id, bool Allowed, const QString& Refusal) {
+        TBrowserPage* Popup = nullptr;
+        for (TBrowserPage* Page : findChildren<TBrowserPage*>())
+          if (quintptr(Page) == Id)
+            Popup = Page;
+        if (!Popup || !Popup->Opener)
+          return;
+        if (Allowed) {
+          AdoptPopup(Popup);
+          return;
+        }
+        WebhelmConsoleMessage("Refused a pop-up of " + Popup->requestedUrl().toString() + ": " +
+                                  Refusal,
+                              0, QStringLiteral("Helmview"));
+        ClosePopup(Popup);
+      },
+      Qt::QueuedConnection);
   connect(FProfile, &QWebEngineProfile::downloadRequested, this,
           &TMainBrowser::WebhelmBeforeDownload);
   FDownloads = new TDownloads(IncludeSlash(FGlobal.TempFolder) + "cefdownloads", this);
@@ -321,22 +340,19 @@ QWebEnginePage* TMainBrowser::OpenPopup(TBrowserPage* Asker) {
   TBrowserPage* Popup = NewPage();
   Popup->Opener = FPage;
   // It takes the window only once its first request shows that the page itself opened it, not a
-  // frame of another origin inside it.
-  auto* Guard = new TPopupGuard(FPage->url(), Popup);
-  Popup->setUrlRequestInterceptor(Guard);
+  // frame of another origin inside it: its navigation names the address that request must have.
   connect(
-      Guard, &TPopupGuard::Decided, this,
-      [this, Popup](bool Allowed, const QString& Refusal) {
-        if (Allowed) {
-          AdoptPopup(Popup);
-          return;
-        }
-        WebhelmConsoleMessage("Refused a pop-up of " + Popup->requestedUrl().toString() + ": " +
-                                  Refusal,
-                              0, QStringLiteral("Helmview"));
-        ClosePopup(Popup);
+      Popup, &TBrowserPage::MainFrameNavigationRequested, this,
+      [this, Popup, Origin = FPage->url()](const QUrl& Url) {
+        if (Popup->Opener && Popup != FPage)
+          FInterceptor->ExpectPopup(Popup, Url, Origin);
       },
-      Qt::QueuedConnection);
+      Qt::SingleShotConnection);
+  // A pop-up still undecided after the engine had all the time it needs is shown nowhere.
+  QTimer::singleShot(RetiredPageLifeMs, Popup, [this, Popup] {
+    if (Popup->Opener && Popup != FPage)
+      ClosePopup(Popup);
+  });
   // window.open() without an address loads nothing: its opener stays the page.
   QTimer::singleShot(EmptyPopupMs, Popup, [this, Popup] {
     if (!Popup->LoadSeen)
@@ -348,6 +364,7 @@ QWebEnginePage* TMainBrowser::OpenPopup(TBrowserPage* Asker) {
 void TMainBrowser::AdoptPopup(TBrowserPage* Popup) {
   if (FClosing || !Popup->Opener || Popup->Opener != FPage)
     return;
+  FInterceptor->ForgetPopup(Popup);
   FPage = Popup;
   if (FView)
     FView->setPage(Popup);
@@ -365,6 +382,7 @@ void TMainBrowser::ClosePopup(TBrowserPage* Popup) {
     if (Page->Opener == Popup)
       Page->Opener = Opener;
   Popup->Opener = nullptr;
+  FInterceptor->ForgetPopup(Popup);
   // Kept a while, so that what its scripts already sent still arrives.
   QTimer::singleShot(RetiredPageLifeMs, Popup, &QObject::deleteLater);
   if (Popup != FPage) {

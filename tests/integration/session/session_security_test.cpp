@@ -231,6 +231,22 @@ TEST_F(SecurityTest, RefusedPopUpsAreNotedInTheConsole) {
   std::string Text;
   ASSERT_TRUE(Session->GetText(-1, Text)) << Session->LastError();
   EXPECT_EQ(Text.find("Please log on again"), std::string::npos) << Text;
+
+  // A frame that asks for pop-up after pop-up gets some asked for while the task clicks: they
+  // are refused all the same, as another origin asked for them.
+  OpenPage("/hostile/login?frame=racer");
+  ASSERT_TRUE(Session->ButtonClick(-1, "tools", "nothing", false)) << Session->LastError();
+  PauseWithMessages(2000);
+  ASSERT_TRUE(Session->GetFrameCount(Count)) << Session->LastError();
+  ASSERT_TRUE(RawCommand(*Session, "CONSOLEMSG 1", true, 10000));
+  const std::string Raced = Session->Response();
+  EXPECT_NE(Raced.find("it was asked for by http://localhost:" + std::to_string(Server->Port()) +
+                       ", not by the window's page (http://127.0.0.1:" +
+                       std::to_string(Server->Port()) + ")"),
+            std::string::npos)
+      << Raced.substr(0, 3000);
+  ASSERT_TRUE(Session->GetText(-1, Text)) << Session->LastError();
+  EXPECT_EQ(Text.find("Please log on again"), std::string::npos) << Text;
 }
 
 } // namespace
