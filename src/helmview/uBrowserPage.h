@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-// A pop-up becomes the page that NewWindow returns (the one browser's next page), so that its
-// request keeps referrer and POST body; its opener lives on behind it, to take the window back
-// when the pop-up closes itself, turns into a download or loads nothing. Navigations inside frames,
+// A pop-up loads in the page that NewWindow returns (the one browser's next page, once the pop-up
+// is allowed to show), so that its request keeps referrer and POST body; its opener lives on
+// behind it, to take the window back when the pop-up closes itself, turns into a download or
+// loads nothing. Navigations inside frames,
 // which the engine reports with no load signal, are announced by FrameNavigationRequested; console
 // messages by ConsoleMessage.
 class TBrowserPage : public QWebEnginePage {

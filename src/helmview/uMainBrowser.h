@@ -105,7 +105,9 @@ private:
   TBrowserPage* NewPage();
   // A pop-up's page takes the place of the current one, its opener, which lives on behind it.
   // Asker's window.open(), a link or a form with a target: refused (nullptr) unless a click of
-  // the task on the window's page is in progress; each refusal is noted in the console.
+  // the task on the window's page is in progress; each refusal is noted in the console. The
+  // pop-up's page shows only once the request hook has seen its first request come from the
+  // window's page's own origin (AdoptPopup); otherwise it is dropped.
   QWebEnginePage* OpenPopup(TBrowserPage* Asker);
   // The pop-up's first request came from the window's page: it becomes the window's page.
   void AdoptPopup(TBrowserPage* Popup);
