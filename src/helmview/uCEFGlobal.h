@@ -2,7 +2,9 @@
 // Start-up of Helmview: the values read from CEFConfig.ini and the command line, the engine's
 // environment (resources, helper process, flags), the check of the engine's required files and
 // the browser profile whose data lives below the temporary folder.
+#include "../common/uWindowPlace.h"
 #include "../platform/uMessages.h"
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,9 @@ struct TCEFGlobal {
   // Why the engine runs without its sandbox (SandboxOffReason); empty when it is sandboxed. Set
   // by PrepareEngineEnvironment.
   std::string Unsandboxed;
+  // Where the window first appears instead of its kept placement (--window=), as a settings
+  // dialog asks for its live page.
+  std::optional<TWindowPlace> WindowPlace;
 };
 
 // The values of this run; filled by ReadCEFConfig.
