@@ -220,8 +220,10 @@ TEST_F(WebhelmSecurity, DownloadLimitsEndEachDownloadWithAnErrorAndNoFile) {
        {"A_CEF_CLICKLINK",
         With({"address=" + Server->Url("/security/link?href=/hostile/big%3Fmib%3D3"),
               "linktext=Get"})},
-       {"A_CEF_PAGEINFO", With({"address=" + Server->Url("/hostile/many?count=9"), "gettext=1",
-                                "textvar=Many", "keep=0"})}});
+       {"A_CEF_PAGEINFO",
+        With({"address=" + Server->Url("/hostile/many?count=9"), "gettext=1", "textvar=Many"})},
+       // Its end asks for the report again, whatever came after the last look.
+       {"A_CEF_PAGEINFO", {"gettext=1", "textvar=Again", "keep=0"}}});
   TKvhostRun Run;
   ASSERT_TRUE(Run.Start({"run", Task, "--continue"}, Program.Kvhost()));
   ASSERT_EQ(Run.Wait(120000), 0) << Run.Output();
