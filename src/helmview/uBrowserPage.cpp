@@ -1,5 +1,6 @@
 #include "uBrowserPage.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QLayout>
 #include <QLineEdit>
@@ -80,7 +81,30 @@ QWebEnginePage* TBrowserPage::createWindow(WebWindowType) {
   return NewWindow ? NewWindow() : this;
 }
 
+namespace {
+
+bool IsQtResource(const QUrl& Url) {
+  return Url.scheme().compare(QLatin1String("qrc"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+QString OriginOf(const QUrl& Url) {
+  if (Url.host().isEmpty())
+    return {};
+  const QString Scheme = Url.scheme().toLower();
+  const int Default = Scheme == QLatin1String("https")  ? 443
+                      : Scheme == QLatin1String("http") ? 80
+                                                        : -1;
+  return Scheme + "://" + Url.host().toLower() + ":" + QString::number(Url.port(Default));
+}
+
 bool TBrowserPage::acceptNavigationRequest(const QUrl& Url, NavigationType Type, bool IsMainFrame) {
+  if (IsQtResource(Url) && Type != NavigationTypeTyped) {
+    emit ConsoleMessage("Refused a page's navigation to " + Url.toString(), 0,
+                        QStringLiteral("Helmview"));
+    return false;
+  }
   if (IsMainFrame)
     emit MainFrameNavigationRequested(Url);
   else
@@ -122,7 +146,44 @@ QByteArray TReferrerInterceptor::ReferrerFor(const QUrl& Referrer, const QUrl& T
          "/";
 }
 
+void TReferrerInterceptor::ExpectPopup(const void* Popup, const QUrl& Url, const QUrl& Origin) {
+  std::lock_guard Guard(FLock);
+  FPopups.push_back({Popup, Url.adjusted(QUrl::RemoveFragment), OriginOf(Origin)});
+}
+
+void TReferrerInterceptor::ForgetPopup(const void* Popup) {
+  std::lock_guard Guard(FLock);
+  std::erase_if(FPopups, [Popup](const TExpected& Expected) { return Expected.Popup == Popup; });
+}
+
 void TReferrerInterceptor::interceptRequest(QWebEngineUrlRequestInfo& Info) {
+  if (IsQtResource(Info.requestUrl()) && Info.initiator().isValid()) {
+    Info.block(true);
+    return;
+  }
+  if (Info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame) {
+    std::unique_lock Guard(FLock);
+    const QUrl Url = Info.requestUrl().adjusted(QUrl::RemoveFragment);
+    const auto It = std::find_if(FPopups.begin(), FPopups.end(),
+                                 [&](const TExpected& Expected) { return Expected.Url == Url; });
+    if (It != FPopups.end()) {
+      const TExpected Expected = *It;
+      FPopups.erase(It);
+      Guard.unlock();
+      const QString Initiator = OriginOf(Info.initiator());
+      if (!Expected.Origin.isEmpty() && Initiator == Expected.Origin) {
+        emit PopupDecided(quintptr(Expected.Popup), true, QString());
+        return;
+      }
+      Info.block(true);
+      emit PopupDecided(
+          quintptr(Expected.Popup), false,
+          "it was asked for by " +
+              (Initiator.isEmpty() ? QStringLiteral("an unknown origin") : Initiator) +
+              ", not by the window's page (" + Expected.Origin + ")");
+      return;
+    }
+  }
   // A page's own requests already carry the page's address as far as the page's referrer
   // policy allows, and the engine cancels any request whose referrer breaks that policy; a
   // referrer is only ours to give where no page asks: an address typed into the window.

@@ -22,6 +22,11 @@ struct TCEFGlobal {
   std::string ExchangeFolder;
   // How pages' script dialogs are answered when no person is asked: OK (true) or Cancel.
   bool AcceptDialogs = true;
+  // [cef] sandbox = 0 in CEFConfig.ini: the engine runs without its sandbox by the user's choice.
+  bool SandboxOff = false;
+  // Why the engine runs without its sandbox (SandboxOffReason); empty when it is sandboxed. Set
+  // by PrepareEngineEnvironment.
+  std::string Unsandboxed;
   // Where the window first appears instead of its kept placement (--window=), as a settings
   // dialog asks for its live page.
   std::optional<TWindowPlace> WindowPlace;
@@ -42,11 +47,15 @@ void ReadCEFConfig(const std::string& AppFolder, const std::vector<std::string>&
 // CEFFolder made absolute against AppFolder; empty when it names no existing folder.
 std::string EngineFolder(const TCEFGlobal& Global);
 
+// Why the engine runs without its sandbox: it cannot sandbox as root or without unprivileged
+// user namespaces, or the setting says so. Empty: it runs sandboxed.
+std::string SandboxOffReason(const TCEFGlobal& Global);
+
 // Sets the environment that the engine reads before the application object exists: its
-// resources, locales and helper process from EngineFolder when there is one, no sandbox, the
-// offscreen platform when there is no display, and switches that keep the engine off the
-// network unless a page asks for it.
-void PrepareEngineEnvironment(const TCEFGlobal& Global);
+// resources, locales and helper process from EngineFolder when there is one, the sandbox off
+// only where SandboxOffReason says why, the offscreen platform when there is no display, and
+// switches that keep the engine off the network unless a page asks for it.
+void PrepareEngineEnvironment(TCEFGlobal& Global);
 
 // The engine's required files that are missing (helper process, resources, locales); empty when
 // all are present. Call after PrepareEngineEnvironment.

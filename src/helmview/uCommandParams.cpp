@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "../common/uEscapeText.h"
 #include "../common/uStringLists.h"
 
 namespace {
@@ -47,8 +48,8 @@ TDownloadDefs ParseDownloadDefs(const std::string& Params) {
 }
 
 TAuthParams ParseAuthParams(const std::string& Params) {
-  const std::vector<std::string> Items = ParamItems(Params, 2);
-  return {StrToIntDef(Items[0], 0) != 0, Items[1]};
+  const std::vector<std::string> Items = ParamItems(Params, 3);
+  return {StrToIntDef(Items[0], 0) != 0, Items[1], Items[2]};
 }
 
 bool ParseSnapshotParams(const std::string& Params, TSnapshotParams& Snapshot, std::string& Error) {
@@ -60,6 +61,13 @@ bool ParseSnapshotParams(const std::string& Params, TSnapshotParams& Snapshot, s
   Snapshot.Overwrite = StrToIntDef(Items[3], 0) != 0;
   if (Snapshot.FileName.empty()) {
     Error = "Filename is empty";
+    return false;
+  }
+  // Page text read into a variable may end up in the name: a line break or a terminal sequence
+  // in a file name is never what the task meant.
+  const std::string Shown = EscapeControls(Snapshot.FileName);
+  if (Shown != Snapshot.FileName) {
+    Error = "The file name \"" + Shown + "\" holds control characters";
     return false;
   }
   return true;

@@ -18,8 +18,9 @@ TDownloadDefs ParseDownloadDefs(const std::string& Params);
 struct TAuthParams {
   bool AutoLogin = false;  // answer logons with the stored credentials
   std::string Credentials; // enciphered "user,password", as the client sent it
+  std::string Address;     // the address the step opens; empty: the page shown
 };
-// SETAUTHPARAM autologin,credentials
+// SETAUTHPARAM autologin,credentials[,address]
 TAuthParams ParseAuthParams(const std::string& Params);
 
 struct TSnapshotParams {
@@ -29,7 +30,7 @@ struct TSnapshotParams {
   bool Overwrite = false; // false: a file of that name makes the new one a numbered name
 };
 // SNAPSHOT filename,format,maximize,overwrite. False with Error the answer Helmview gives
-// ("Filename is empty").
+// ("Filename is empty", or a name that holds control or direction characters).
 bool ParseSnapshotParams(const std::string& Params, TSnapshotParams& Snapshot, std::string& Error);
 
 // What WAITFOR waits for.

@@ -68,9 +68,19 @@ void TLoadState::LoadFinished(const QWebEngineLoadingInfo& Info) {
   EndWith(Failure, !Failure.empty());
 }
 
-void TLoadState::NavigationStarted() {
+void TLoadState::NavigationStarted(bool Popup) {
+  FOnlyPopups = Popup && (FOnlyPopups || !FClickNavigated);
   FClickNavigated = true;
   FClickSettle.stop();
+}
+
+void TLoadState::PopupGone() {
+  if (!FOnlyPopups)
+    return;
+  FOnlyPopups = false;
+  FClickNavigated = false;
+  if (FClickClicked && !FInLoading)
+    FClickSettle.start();
 }
 
 void TLoadState::MainFrameNavigation() {
@@ -154,13 +164,26 @@ void TLoadState::EndWith(const std::string& Failure, bool Final) {
   emit LoadEnded(Failure, Answer, Final);
 }
 
+bool TLoadState::ClickInProgress() const {
+  constexpr int ClickAnswerLimitMs = 60000;
+  return (FClickRunning && !FSinceClickSent.hasExpired(ClickAnswerLimitMs)) ||
+         (FSinceClickAnswer.isValid() && !FSinceClickAnswer.hasExpired(PopupAfterClickMs));
+}
+
 void TLoadState::ClickSent() {
+  FClickRunning = true;
+  FClickClicked = false;
+  FOnlyPopups = false;
+  FSinceClickSent.start();
   FClickNavigated = false;
   FClickSameDocument = false;
   FClickSettle.stop();
 }
 
 void TLoadState::ClickAnswered(bool Clicked) {
+  FClickRunning = false;
+  FClickClicked = Clicked;
+  FSinceClickAnswer.start();
   if (!Clicked || FClickNavigated || FInLoading)
     return;
   // A route the click has already shown needs no settle time.

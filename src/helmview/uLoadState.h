@@ -7,6 +7,7 @@
 // done without any load; one that moves the address by the history API (client-side routing)
 // is done with that move. A page that is on its way elsewhere when its load ends (a client-side
 // redirect) keeps the load going until the next page's load starts, within a limit.
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
@@ -36,8 +37,11 @@ public:
   // Events of the window's current page.
   void LoadStarted();
   void LoadFinished(const QWebEngineLoadingInfo& Info);
-  // Any navigation asked for by the page, in the main frame or a frame.
-  void NavigationStarted();
+  // Any navigation asked for by the page, in the main frame or a frame; Popup: a pop-up that
+  // may yet be refused.
+  void NavigationStarted(bool Popup = false);
+  // A pop-up went without showing a page: if it was all the click started, the click is done.
+  void PopupGone();
   // A navigation of the top-level page asked for (a frame's is FrameNavigation).
   void MainFrameNavigation();
   // The address changed: at the start of a load, or without one (history API, fragment).
@@ -57,6 +61,10 @@ public:
   // A click command's script is sent; then its answer has come: Clicked when it clicked.
   void ClickSent();
   void ClickAnswered(bool Clicked);
+  // A click command's script runs (for at most the client's wait for its answer), or its
+  // answer came less than PopupAfterClickMs ago: what it opens (a pop-up) is the task's doing.
+  bool ClickInProgress() const;
+  static constexpr int PopupAfterClickMs = 1000;
 
 signals:
   void StatusText(const QString& Text);
@@ -76,6 +84,10 @@ private:
   bool FClickNavigated = false;    // the last click has started a navigation
   bool FClickSameDocument = false; // the last click has moved the address without a load
   bool FNavigatedSinceEnd = false;
+  bool FClickRunning = false; // a click command's script has not answered yet
+  bool FClickClicked = false; // the click command's answer said it clicked
+  bool FOnlyPopups = false;   // all the last click started is pop-ups
+  QElapsedTimer FSinceClickSent, FSinceClickAnswer;
   QTimer FFrameLoadLimit;
   QTimer FClickSettle;
   QTimer FRedirectLimit;

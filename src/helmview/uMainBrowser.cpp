@@ -49,6 +49,8 @@ constexpr int RetiredPageLifeMs = 5000;
 constexpr int EmptyPopupMs = 1500;
 // How long a pop-up whose page has loaded may take to close itself before its ready answer.
 constexpr int PopupSettleMs = 250;
+// Pop-ups one page may ask for between two actions of the task; the rest are refused.
+constexpr int MaxPopupsPerPage = 20;
 // How long a closing Helmview waits for the client to take the report of lost downloads (the
 // client asks every 500 ms while downloads run).
 constexpr int LostReportWaitMs = 5000;
@@ -119,19 +121,46 @@ TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile,
 
   FInterceptor = new TReferrerInterceptor(this);
   FProfile->setUrlRequestInterceptor(FInterceptor);
+  connect(
+      FInterceptor, &TReferrerInterceptor::PopupDecided, this,
+      [this](quintptr Id, bool Allowed, const QString& Refusal) {
+        TBrowserPage* Popup = nullptr;
+        for (TBrowserPage* Page : findChildren<TBrowserPage*>())
+          if (quintptr(Page) == Id)
+            Popup = Page;
+        if (!Popup || !Popup->Opener)
+          return;
+        if (Allowed) {
+          AdoptPopup(Popup);
+          return;
+        }
+        WebhelmConsoleMessage("Refused a pop-up of " + Popup->requestedUrl().toString() + ": " +
+                                  Refusal,
+                              0, QStringLiteral("Helmview"));
+        ClosePopup(Popup);
+      },
+      Qt::QueuedConnection);
   connect(FProfile, &QWebEngineProfile::downloadRequested, this,
           &TMainBrowser::WebhelmBeforeDownload);
   FDownloads = new TDownloads(IncludeSlash(FGlobal.TempFolder) + "cefdownloads", this);
+  FDownloads->SetLimits(
+      ReadDownloadLimits(ConfigFileName("webhelm", "CEFConfig.ini", FGlobal.AppFolder)));
   connect(FDownloads, &TDownloads::DownloadEnded, this,
           [this](const QString& Notice) { PostAnswer(acHtml, Notice.toStdString()); });
   connect(FDownloads, &TDownloads::StatusText, this,
           [this](const QString& Text) { ShowStatusText(1, Text.toStdString()); });
   FAuthentication = new TAuthentication(this);
-  connect(FAuthentication, &TAuthentication::LogonFailed, this, [this](const QString& Message) {
-    ShowStatusText(1, Message.toStdString());
-    if (FLoad->InLoading())
-      FLoadError = Message.toStdString();
-  });
+  connect(FAuthentication, &TAuthentication::LogonFailed, this,
+          [this](const QString& Message, const QUrl& Url) {
+            ShowStatusText(1, Message.toStdString());
+            // Until the new page has replaced the old one, only its own address can ask as part
+            // of its load: anything else is left over from the page before.
+            const bool Leftover = !FMainCommitted && OriginOf(Url) != OriginOf(FNavigationUrl);
+            if (FLoad->InLoading() && !Leftover)
+              FLoadError = Message.toStdString();
+            else
+              WebhelmConsoleMessage(Message, 0, QStringLiteral("Helmview"));
+          });
   FExtension = new TMyExtension(this);
   FFrameWatch = new TFrameLoadWatch(this);
   connect(
@@ -144,6 +173,9 @@ TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile,
   connect(&TEngineLog::Instance(), &TEngineLog::LinesAvailable, this,
           &TMainBrowser::WebhelmEngineLog, Qt::QueuedConnection);
   WebhelmEngineLog();
+  if (!FGlobal.Unsandboxed.empty())
+    WebhelmConsoleMessage(Q("The browser runs without its sandbox: " + FGlobal.Unsandboxed), 0,
+                          QStringLiteral("Helmview"));
 
   connect(ui->bDone, &QPushButton::clicked, this, &TMainBrowser::bDoneClick);
   connect(ui->eURL, &QLineEdit::returnPressed, this, &TMainBrowser::eURLReturnPressed);
@@ -255,7 +287,7 @@ TBrowserPage* TMainBrowser::NewPage() {
   auto* Page = new TBrowserPage(FProfile, this);
   if (!InstallScriptBridge(Page, FExtension, FFrameWatch))
     ShowStatusText(1, "The script interface cannot be installed");
-  Page->NewWindow = [this] { return OpenPopup(); };
+  Page->NewWindow = [this, Page] { return OpenPopup(Page); };
   Page->AcceptDialogs = FGlobal.AcceptDialogs;
   // Only a window handed to the user on a real screen has someone to answer a page's dialog.
   Page->PersonAnswers = [this] {
@@ -281,13 +313,17 @@ TBrowserPage* TMainBrowser::NewPage() {
   connect(Page, &QWebEnginePage::urlChanged, this, [this, Page](const QUrl& Url) {
     if (Page != FPage)
       return;
+    FMainCommitted = true;
     WebhelmAddressChange(Url);
     FLoad->AddressChanged();
     FWait->PageChanged(Page, FLoad->InLoading());
   });
-  connect(Page, &TBrowserPage::MainFrameNavigationRequested, this, [this, Page] {
-    if (Page == FPage)
-      FLoad->MainFrameNavigation();
+  connect(Page, &TBrowserPage::MainFrameNavigationRequested, this, [this, Page](const QUrl& Url) {
+    if (Page != FPage)
+      return;
+    FNavigationUrl = Url;
+    FMainCommitted = false;
+    FLoad->MainFrameNavigation();
   });
   connect(Page, &TBrowserPage::FrameNavigationRequested, this,
           [this, Page](const QUrl& Url, bool Redirect) {
@@ -304,27 +340,59 @@ TBrowserPage* TMainBrowser::NewPage() {
   return Page;
 }
 
-QWebEnginePage* TMainBrowser::OpenPopup() {
+QWebEnginePage* TMainBrowser::OpenPopup(TBrowserPage* Asker) {
   if (FClosing || !FPage)
     return nullptr;
-  FLoad->NavigationStarted();
+  // A page or frame may call window.open() at any time; only a click of the task opens a window,
+  // and only on the page the task works on.
+  QString Refusal;
+  if (Asker != FPage)
+    Refusal = QStringLiteral("its page is not the window's page");
+  else if (++Asker->Popups > MaxPopupsPerPage)
+    Refusal = QStringLiteral("the page has asked for more than %1").arg(MaxPopupsPerPage);
+  else if (!FLoad->ClickInProgress())
+    Refusal = QStringLiteral("no action of the task opened it");
+  if (!Refusal.isEmpty()) {
+    WebhelmConsoleMessage("Refused a pop-up asked for on " + Asker->url().toString() + ": " +
+                              Refusal,
+                          0, QStringLiteral("Helmview"));
+    return nullptr;
+  }
+  FLoad->NavigationStarted(true);
   TBrowserPage* Popup = NewPage();
   Popup->Opener = FPage;
-  FPage = Popup;
-  // The view changes pages once the engine has finished creating the window.
-  QMetaObject::invokeMethod(
-      this,
-      [this, Popup] {
-        if (FView && FPage == Popup)
-          FView->setPage(Popup);
+  // It takes the window only once its first request shows that the page itself opened it, not a
+  // frame of another origin inside it: its navigation names the address that request must have.
+  connect(
+      Popup, &TBrowserPage::MainFrameNavigationRequested, this,
+      [this, Popup, Origin = FPage->url()](const QUrl& Url) {
+        if (Popup->Opener && Popup != FPage)
+          FInterceptor->ExpectPopup(Popup, Url, Origin);
       },
-      Qt::QueuedConnection);
+      Qt::SingleShotConnection);
+  // A pop-up still undecided after the engine had all the time it needs is shown nowhere.
+  QTimer::singleShot(RetiredPageLifeMs, Popup, [this, Popup] {
+    if (Popup->Opener && Popup != FPage)
+      ClosePopup(Popup);
+  });
   // window.open() without an address loads nothing: its opener stays the page.
   QTimer::singleShot(EmptyPopupMs, Popup, [this, Popup] {
     if (!Popup->LoadSeen)
       ClosePopup(Popup);
   });
   return Popup;
+}
+
+void TMainBrowser::AdoptPopup(TBrowserPage* Popup) {
+  if (FClosing || !Popup->Opener || Popup->Opener != FPage)
+    return;
+  FInterceptor->ForgetPopup(Popup);
+  FPage = Popup;
+  if (FView)
+    FView->setPage(Popup);
+  // Its load started while it was not yet the window's page.
+  if (Popup->LoadSeen && !Popup->Committed)
+    FLoad->LoadStarted();
 }
 
 void TMainBrowser::ClosePopup(TBrowserPage* Popup) {
@@ -336,10 +404,14 @@ void TMainBrowser::ClosePopup(TBrowserPage* Popup) {
     if (Page->Opener == Popup)
       Page->Opener = Opener;
   Popup->Opener = nullptr;
+  FInterceptor->ForgetPopup(Popup);
   // Kept a while, so that what its scripts already sent still arrives.
   QTimer::singleShot(RetiredPageLifeMs, Popup, &QObject::deleteLater);
-  if (Popup != FPage)
+  if (Popup != FPage) {
+    // Never shown (refused, or nothing to show): the click that asked for it may be done.
+    FLoad->PopupGone();
     return;
+  }
   FPage = Opener;
   if (FView)
     FView->setPage(Opener);
@@ -359,6 +431,9 @@ bool TMainBrowser::WebhelmPopupLoading(TBrowserPage* Popup, const QWebEngineLoad
     Popup->LoadSeen = true;
     return false;
   }
+  // Not yet the window's page: its loads are not the window's either.
+  if (Popup != FPage)
+    return true;
   if (!LoadAborted(Info)) {
     Popup->Committed = true;
     return false;
@@ -535,8 +610,11 @@ void TMainBrowser::RunPageScript(const std::string& Word, const std::string& Par
   } else if (!FPage || FClosing) {
     PostErrorAnswer("Browser is not ready");
   } else {
-    if (Word == "SUBMITFORM" || Word == "BUTTONCLICK" || Word == "LINKCLICK")
+    if (Word == "SUBMITFORM" || Word == "BUTTONCLICK" || Word == "LINKCLICK") {
       FLoad->ClickSent();
+      FPage->Popups = 0;
+      FDownloads->TaskActed();
+    }
     FAnswers->ScriptStarted();
     FPage->runJavaScript(CapturingScript(Q(Script)), [this](const QVariant& Value) {
       for (const auto& [Text, Tag] : CapturedResults(Value))
@@ -587,7 +665,11 @@ void TMainBrowser::OpenAddress(const std::string& Address) {
   }
   const QUrl Url = QUrl::fromUserInput(Q(Address));
   FInterceptor->SetReferrer(QUrl());
-  FAuthentication->SetOrigin(Url);
+  FAuthentication->Opening(Url);
+  FNavigationUrl = Url;
+  FMainCommitted = false;
+  FPage->Popups = 0;
+  FDownloads->TaskActed();
   FRendererWatch->Load(FPage, Url);
 }
 
@@ -742,15 +824,23 @@ void TMainBrowser::WebhelmBeforeDownload(QWebEngineDownloadRequest* Download) {
   // Not accepting a request cancels it.
   if (!Download || !FPage || FClosing || Download->page() != FPage)
     return;
-  ShowResult(acHtml, "Begin download");
-  FDownloads->Accept(Download);
+  const std::string Refusal = FDownloads->Refusal(Download);
+  if (!Refusal.empty()) {
+    WebhelmConsoleMessage(Q(Refusal), 0, QStringLiteral("Helmview"));
+  } else {
+    ShowResult(acHtml, "Begin download");
+    FDownloads->Accept(Download);
+  }
   if (FLoad->InFrameLoading())
     FLoad->EndLoading();
 }
 
 void TMainBrowser::SetAuthParam(const std::string& AParams) {
   const TAuthParams Auth = ParseAuthParams(AParams);
-  FAuthentication->SetAuthParam(Auth.AutoLogin, Auth.Credentials);
+  // Credentials belong to the address the step opens, or else to the page it works on.
+  const QUrl For =
+      Auth.Address.empty() ? (FPage ? FPage->url() : QUrl()) : QUrl::fromUserInput(Q(Auth.Address));
+  FAuthentication->SetAuthParam(Auth.AutoLogin, Auth.Credentials, For);
   PostAnswer(acReady, CEF_READY);
 }
 

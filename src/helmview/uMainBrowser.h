@@ -93,7 +93,9 @@ private:
   bool FCanClose = false;
   QElapsedTimer FSinceLoadEnd; // since the current page's last load ended
   bool FClosing = false;
-  std::string FLoadError; // why the load in progress failed; its end answers with it
+  std::string FLoadError;     // why the load in progress failed; its end answers with it
+  QUrl FNavigationUrl;        // where the window's latest main-frame navigation goes
+  bool FMainCommitted = true; // that navigation's page has replaced the one before
   std::string FCmdDataFile, FOutDataFile;
   bool FWindowLocked = false;
   bool FInWaitForDone = false;
@@ -105,8 +107,15 @@ private:
   // A page wired to the form's handlers and the script interface.
   TBrowserPage* NewPage();
   // A pop-up's page takes the place of the current one, its opener, which lives on behind it.
-  QWebEnginePage* OpenPopup();
-  // Gives the window back to the pop-up's opener, alive and with its script interface.
+  // Asker's window.open(), a link or a form with a target: refused (nullptr) unless a click of
+  // the task on the window's page is in progress; each refusal is noted in the console. The
+  // pop-up's page shows only once the request hook has seen its first request come from the
+  // window's page's own origin (AdoptPopup); otherwise it is dropped.
+  QWebEnginePage* OpenPopup(TBrowserPage* Asker);
+  // The pop-up's first request came from the window's page: it becomes the window's page.
+  void AdoptPopup(TBrowserPage* Popup);
+  // Gives the window back to the pop-up's opener, alive and with its script interface; a pop-up
+  // that never became the window's page is dropped.
   void ClosePopup(TBrowserPage* Popup);
   // A load event of a pop-up that has shown no page yet; true when it is no load of the window.
   bool WebhelmPopupLoading(TBrowserPage* Popup, const QWebEngineLoadingInfo& Info);

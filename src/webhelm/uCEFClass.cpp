@@ -659,15 +659,17 @@ bool TCEFObject::WaitFor(int Kind, const std::string& Value, int LimitSec, bool&
   return false;
 }
 
-bool TCEFObject::SetAuthParam(bool AutoLogon, const std::string& User,
-                              const std::string& Password) {
+bool TCEFObject::SetAuthParam(bool AutoLogon, const std::string& User, const std::string& Password,
+                              const std::string& Address) {
   std::string Credentials;
   if (!EncryptText(CommaTextJoin({User, Password}), Credentials, LogonKey())) {
     FLastError = "Can't encrypt information";
     return false;
   }
   Await("Helmview did not answer the logon settings");
-  return ReadyCommand("SETAUTHPARAM " + BoolText(AutoLogon) + "," + Credentials, 2);
+  return ReadyCommand("SETAUTHPARAM " + BoolText(AutoLogon) + "," + Credentials +
+                          (Address.empty() ? "" : "," + CommaTextJoin({Address})),
+                      2);
 }
 
 bool TCEFObject::CEFLock(bool Lock) {

@@ -110,9 +110,11 @@ public:
   // of the address) and Value say, at most LimitSec seconds; Met is false when the page did not
   // in time. False (LastError) when the condition cannot be waited for or Helmview fails.
   bool WaitFor(int Kind, const std::string& Value, int LimitSec, bool& Met);
-  // Credentials for logons: AutoLogon answers them without asking; otherwise they fill the
-  // logon dialog. They travel enciphered with the logon key.
-  bool SetAuthParam(bool AutoLogon, const std::string& User, const std::string& Password);
+  // Credentials for logons: AutoLogon answers them without asking. They travel enciphered with
+  // the logon key, and answer only the origin of Address (the address the step is about to
+  // open; empty: the page shown) until another origin is opened.
+  bool SetAuthParam(bool AutoLogon, const std::string& User, const std::string& Password,
+                    const std::string& Address = {});
   // WINDOWLOCK: a locked window cannot be used by the user.
   bool CEFLock(bool Lock);
   // Shows the navigation and Done buttons and waits without limit until Done is pressed (or

@@ -213,9 +213,9 @@ void ApplyCommonOptions(TCEFObject* Session, TWebhelmAction Action, const TCommo
   if (Options.AutoDownload > 0)
     Session->SetDownloadDefs(Options.DownloadFolder, Options.Overwrite);
   if (Options.AutoLogon == 1)
-    Session->SetAuthParam(false, "", "");
+    Session->SetAuthParam(false, "", "", Options.Address);
   else if (Options.AutoLogon == 2)
-    Session->SetAuthParam(true, Options.UserName, Options.Password);
+    Session->SetAuthParam(true, Options.UserName, Options.Password, Options.Address);
 }
 
 bool OpenAddress(TCEFObject* Session, uint32_t TaskID, const std::string& Address) {
