@@ -3,6 +3,7 @@
 #include "../common/CoreApi.h"
 #include "../common/uCipherKeys.h"
 #include "../common/uDownloadJournal.h"
+#include "../common/uSessionLitter.h"
 #include "../common/uSimpleCrypt.h"
 #include "../common/uStringLists.h"
 #include "../platform/uMessages.h"
@@ -114,6 +115,9 @@ TCEFObject::TCEFObject(const std::string& CEFPath) : FCEFPath(CEFPath) {
     FRunResult = rrCantRun;
     return;
   }
+  // Sessions of a process that was killed cannot remove their files: the next one does.
+  static std::once_flag LitterSwept;
+  std::call_once(LitterSwept, [this] { RemoveDeadSessionFiles(FExchangeFolder); });
   FWin = CreateMessageWindow([this](HWND Wnd, uint32_t Msg, WPARAM wParam, LPARAM lParam) {
     return WndProc(Wnd, Msg, wParam, lParam);
   });
@@ -487,7 +491,10 @@ bool TCEFObject::ReadyCommand(const std::string& Command, int TimeoutSec) {
 bool TCEFObject::Open(const std::string& Address) {
   if (Address.empty())
     return true;
-  return ReadyCommand("OPEN " + Address, 60);
+  if (!ReadyCommand("OPEN " + Address, 60))
+    return false;
+  FPageGoneCause.clear();
+  return true;
 }
 
 bool TCEFObject::GetFrameCount(int& Count) {
@@ -520,6 +527,9 @@ bool TCEFObject::GetSelectOptions(int Frame, const std::string& Form, const std:
 }
 
 bool TCEFObject::SetDownloadDefs(const std::string& Folder, bool Overwrite) {
+  FSettings.HasDownloadDefs = true;
+  FSettings.DownloadFolder = Folder;
+  FSettings.Overwrite = Overwrite;
   return ReadyCommand("DOWNLOADDEFS " + CommaTextJoin({Folder, BoolText(Overwrite)}), 2);
 }
 
@@ -563,12 +573,25 @@ bool TCEFObject::LinkClick(int Frame, const std::string& Link, bool LinkExact,
 
 bool TCEFObject::SetAuthParam(bool AutoLogon, const std::string& User,
                               const std::string& Password) {
+  FSettings.HasAuthParam = true;
+  FSettings.AutoLogon = AutoLogon;
+  FSettings.User = User;
+  FSettings.Password = Password;
   std::string Credentials;
   if (!EncryptText(CommaTextJoin({User, Password}), Credentials, LogonKey())) {
     FLastError = "Can't encrypt information";
     return false;
   }
   return ReadyCommand("SETAUTHPARAM " + BoolText(AutoLogon) + "," + Credentials, 2);
+}
+
+bool TCEFObject::ApplySettings(const TSettings& Settings) {
+  bool Result = true;
+  if (Settings.HasDownloadDefs)
+    Result = SetDownloadDefs(Settings.DownloadFolder, Settings.Overwrite);
+  if (Settings.HasAuthParam)
+    Result = SetAuthParam(Settings.AutoLogon, Settings.User, Settings.Password) && Result;
+  return Result;
 }
 
 bool TCEFObject::CEFLock(bool Lock) {

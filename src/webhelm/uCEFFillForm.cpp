@@ -101,7 +101,7 @@ bool ExecFillForm(TAFActionParams& Params) {
   const std::string FormButton = ExpandVariables(List.Values("formbutton"));
   const bool WaitForLoad = List.BoolValue("waitforload", true);
 
-  TCEFObject* Session = AcquireTaskSession(Params.TaskID);
+  TCEFObject* Session = AcquireTaskSession(Params.TaskID, Options);
   if (!Session)
     return false;
   TActionFinish Finish(Session, Params.TaskID, Options.Keep);

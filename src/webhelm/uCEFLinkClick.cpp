@@ -13,7 +13,7 @@ bool ExecLinkClick(TAFActionParams& Params) {
   const bool CaseSensitive = List.BoolValue("casesensitive", false);
   const bool WaitForLoad = List.BoolValue("waitforload", true);
 
-  TCEFObject* Session = AcquireTaskSession(Params.TaskID);
+  TCEFObject* Session = AcquireTaskSession(Params.TaskID, Options);
   if (!Session)
     return false;
   TActionFinish Finish(Session, Params.TaskID, Options.Keep);

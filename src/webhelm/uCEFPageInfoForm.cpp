@@ -31,7 +31,7 @@ bool ExecPageInfo(TAFActionParams& Params) {
   const std::string LinksVar = ItemVariable(List, "getlinks", "liksvar");
   const int Frame = StrToIntDef(ExpandVariables(List.Values("framevar")), -1);
 
-  TCEFObject* Session = AcquireTaskSession(Params.TaskID);
+  TCEFObject* Session = AcquireTaskSession(Params.TaskID, Options);
   if (!Session)
     return false;
   TActionFinish Finish(Session, Params.TaskID, Options.Keep);
