@@ -124,7 +124,9 @@ bool MergeCookies(const fs::path& Base, const fs::path& Work, const fs::path& St
     return !Ec;
   }
   TSqlite Sql;
-  if (sqlite3_open_v2(Stored.c_str(), &Sql.Db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+  // Attached databases open as the main one does: a base that does not exist is made, empty.
+  if (sqlite3_open_v2(Stored.c_str(), &Sql.Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                      nullptr) != SQLITE_OK) {
     Error = sqlite3_errmsg(Sql.Db);
     return false;
   }

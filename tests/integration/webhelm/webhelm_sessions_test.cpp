@@ -81,15 +81,28 @@ TEST_F(WebhelmSessions, ADownloadThePageStartsJustBeforeTheCloseIsSavedOrNamed) 
 }
 
 TEST_F(WebhelmSessions, EightTasksAtOnceKeepTheCookiesAndLocalStorageTheyStore) {
+  // Stored by an earlier run: read by all eight, removed by the first.
+  const std::string Earlier = Folder.File("earlier.task");
+  WriteTask(Earlier,
+            {{"A_CEF_PAGEINFO", {"address=" + Server->Url("/sessions/store?name=old"), "keep=0"}}});
+  TKvhostRun First;
+  ASSERT_TRUE(First.Start({"run", Earlier}));
+  ASSERT_EQ(First.Wait(60000), 0) << First.Output();
+  ASSERT_TRUE(WaitForProcessesGone(First.Helmviews(), 30000));
+
   constexpr int Tasks = 8;
   std::vector<std::unique_ptr<TKvhostRun>> Runs;
   for (int I = 0; I < Tasks; ++I) {
     const std::string Name = "t" + std::to_string(I);
     const std::string Task = Folder.File(Name + ".task");
-    WriteTask(Task, {{"A_CEF_PAGEINFO", {"address=" + Server->Url("/sessions/store?name=" + Name)}},
-                     {"A_CEF_PAGEINFO",
-                      {"address=" + Server->Url("/sessions/stored"), "gettext=1", "textvar=Own",
-                       "keep=0"}}});
+    std::vector<TTaskStep> Steps{
+        {"A_CEF_PAGEINFO", {"address=" + Server->Url("/sessions/store?name=" + Name)}},
+        {"A_CEF_PAGEINFO",
+         {"address=" + Server->Url("/sessions/stored"), "gettext=1", "textvar=Own", "keep=0"}}};
+    if (I == 0)
+      Steps.insert(Steps.begin(),
+                   {"A_CEF_PAGEINFO", {"address=" + Server->Url("/sessions/forget?name=old")}});
+    WriteTask(Task, Steps);
     Runs.push_back(std::make_unique<TKvhostRun>());
     ASSERT_TRUE(Runs.back()->Start({"run", Task}));
   }
@@ -103,8 +116,11 @@ TEST_F(WebhelmSessions, EightTasksAtOnceKeepTheCookiesAndLocalStorageTheyStore) 
     EXPECT_TRUE(Has(Own, "storage: ") && Has(Own.substr(Own.find("storage: ")), Pair)) << Own;
     Helmviews.insert(Helmviews.end(), Run.Helmviews().begin(), Run.Helmviews().end());
   }
-  // What they stored is given back as each Helmview ends.
+  // What they stored is given back as each Helmview ends, which would name what it could not
+  // keep.
   ASSERT_TRUE(WaitForProcessesGone(Helmviews, 60000));
+  for (const auto& Run : Runs)
+    EXPECT_FALSE(Has(Run->Output(), "Helmview:")) << Run->Output();
 
   const std::string Reader = Folder.File("reader.task");
   WriteTask(Reader, {{"A_CEF_PAGEINFO",
@@ -122,6 +138,7 @@ TEST_F(WebhelmSessions, EightTasksAtOnceKeepTheCookiesAndLocalStorageTheyStore) 
     EXPECT_TRUE(Has(Stored.substr(Storage), Pair))
         << "the page did not keep " << Pair << ": " << Stored;
   }
+  EXPECT_FALSE(Has(Stored, "kv_old")) << "what a task removed came back: " << Stored;
 }
 
 TEST_F(WebhelmSessions, StalledDownloadIsGivenUpAndNamedInTheLog) {
