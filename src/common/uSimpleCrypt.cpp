@@ -30,7 +30,9 @@ constexpr size_t HeadLength = 6; // CRC-32, L1, L2
 constexpr int MaxPad = 49;
 constexpr uint8_t ZlibHead[2] = {0x78, 0x01};
 
-thread_local std::string LastError;
+// Nothing per thread may need destroying: the C library keeps a library loaded for as long as
+// a thread holds an object of it with a destructor, so a host could never unload the plug-in.
+thread_local const char* LastError = "";
 
 bool Fail(const char* Reason) {
   LastError = Reason;
@@ -79,31 +81,6 @@ private:
   size_t FCapacity = 0;
 };
 
-// The container and the packed bytes stay allocated on each thread from one call to the next:
-// fresh megabytes cost more in page faults than the cipher's work in them. A buffer grown
-// beyond KeptCapacity is given back once its call is done.
-constexpr size_t KeptCapacity = 8 << 20;
-
-class TThreadBuffer {
-public:
-  enum TKind { bkContainer, bkPacked };
-  explicit TThreadBuffer(TKind Kind) : FBuffer(Buffers()[Kind]) {}
-  ~TThreadBuffer() {
-    if (FBuffer.Capacity() > KeptCapacity)
-      FBuffer.Free();
-  }
-  TThreadBuffer(const TThreadBuffer&) = delete;
-  TThreadBuffer& operator=(const TThreadBuffer&) = delete;
-  TRawBuffer& operator*() { return FBuffer; }
-
-private:
-  TRawBuffer& FBuffer;
-  static TRawBuffer* Buffers() {
-    thread_local TRawBuffer Kinds[2];
-    return Kinds;
-  }
-};
-
 uint32_t ContainerCRC(const uint8_t* Data, size_t Length) {
   return libdeflate_crc32(0, Data, Length);
 }
@@ -138,24 +115,13 @@ bool BuildContainer(size_t MaxLength, TWriter WritePayload, TRawBuffer& Containe
 
 // Whole buffers are compressed and inflated at once, so libdeflate does the work: several times
 // faster than zlib's streaming routines on page texts, and its zlib streams are ordinary ones
-// that any inflater reads. Each thread keeps one compressor and one decompressor.
-struct TDeflateTools {
-  libdeflate_compressor* Compressor = libdeflate_alloc_compressor(1);
-  libdeflate_decompressor* Decompressor = libdeflate_alloc_decompressor();
-  ~TDeflateTools() {
-    libdeflate_free_compressor(Compressor);
-    libdeflate_free_decompressor(Decompressor);
-  }
-};
-
-TDeflateTools& ThreadTools() {
-  thread_local TDeflateTools Tools;
-  return Tools;
-}
+// that any inflater reads.
+using TCompressor = std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)>;
+using TDecompressor = std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)>;
 
 // The whole zlib stream in Data, or false when it is damaged, truncated or followed by more.
 bool Inflate(const uint8_t* Data, size_t Length, TRawBuffer& Out, size_t& OutLength) {
-  libdeflate_decompressor* Decompressor = ThreadTools().Decompressor;
+  const TDecompressor Decompressor(libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
   if (!Decompressor)
     return false;
   // Deflate packs at most 1032 bytes into one; a stream that claims more is damaged.
@@ -167,7 +133,7 @@ bool Inflate(const uint8_t* Data, size_t Length, TRawBuffer& Out, size_t& OutLen
       return false;
     size_t Used = 0;
     const libdeflate_result Result = libdeflate_zlib_decompress_ex(
-        Decompressor, Data, Length, Out.Data(), Capacity, &Used, &OutLength);
+        Decompressor.get(), Data, Length, Out.Data(), Capacity, &Used, &OutLength);
     if (Result == LIBDEFLATE_INSUFFICIENT_SPACE && Capacity < Most)
       continue;
     return Result == LIBDEFLATE_SUCCESS && Used == Length;
@@ -179,8 +145,7 @@ bool DecryptCipherBytes(const uint8_t* Cipher, size_t Length, const std::string&
                         TRawBuffer& Container, size_t& Payload, size_t& PayloadLength) {
   if (Key.empty())
     return Fail("The key is empty");
-  TThreadBuffer Packed(TThreadBuffer::bkPacked);
-  TRawBuffer& Buffer = *Packed;
+  TRawBuffer Buffer;
   Buffer.Reserve(Length + 2);
   if (!Buffer.Data())
     return Fail("Out of memory");
@@ -211,18 +176,18 @@ bool EncryptPayload(size_t MaxLength, TWriter WritePayload, const std::string& K
                     TRawBuffer& Cipher, size_t& CipherEnd) {
   if (Key.empty())
     return Fail("The key is empty");
-  TThreadBuffer Container(TThreadBuffer::bkContainer);
+  TRawBuffer Container;
   size_t ContainerSize = 0;
-  if (!BuildContainer(MaxLength, WritePayload, *Container, ContainerSize))
+  if (!BuildContainer(MaxLength, WritePayload, Container, ContainerSize))
     return Fail("Out of memory");
-  libdeflate_compressor* Compressor = ThreadTools().Compressor;
+  const TCompressor Compressor(libdeflate_alloc_compressor(1), libdeflate_free_compressor);
   if (!Compressor)
     return Fail("The text could not be compressed");
-  const size_t Bound = libdeflate_zlib_compress_bound(Compressor, ContainerSize);
+  const size_t Bound = libdeflate_zlib_compress_bound(Compressor.get(), ContainerSize);
   Cipher.Reserve(Bound);
   if (!Cipher.Data())
     return Fail("Out of memory");
-  const size_t Size = libdeflate_zlib_compress(Compressor, (*Container).Data(), ContainerSize,
+  const size_t Size = libdeflate_zlib_compress(Compressor.get(), Container.Data(), ContainerSize,
                                                Cipher.Data(), Bound);
   if (Size < 2)
     return Fail("The text could not be compressed");
@@ -310,11 +275,11 @@ bool EncryptBytes(const TBytes& Source, TBytes& Dest, const std::string& Key) {
 }
 
 bool DecryptBytes(const TBytes& Source, TBytes& Dest, const std::string& Key) {
-  TThreadBuffer Container(TThreadBuffer::bkContainer);
+  TRawBuffer Container;
   size_t Payload = 0, Length = 0;
-  if (!DecryptCipherBytes(Source.data(), Source.size(), Key, *Container, Payload, Length))
+  if (!DecryptCipherBytes(Source.data(), Source.size(), Key, Container, Payload, Length))
     return false;
-  const uint8_t* P = (*Container).Data() + Payload;
+  const uint8_t* P = Container.Data() + Payload;
   Dest.insert(Dest.end(), P, P + Length);
   return true;
 }
@@ -334,12 +299,12 @@ bool EncryptStream(TMemoryStream& Source, TMemoryStream& Dest, const std::string
 }
 
 bool DecryptStream(TMemoryStream& Source, TMemoryStream& Dest, const std::string& Key) {
-  TThreadBuffer Container(TThreadBuffer::bkContainer);
+  TRawBuffer Container;
   size_t Payload = 0, Length = 0;
-  if (!DecryptCipherBytes(Source.Bytes().data(), Source.Size(), Key, *Container, Payload, Length))
+  if (!DecryptCipherBytes(Source.Bytes().data(), Source.Size(), Key, Container, Payload, Length))
     return false;
   Source.SetPosition(Source.Size());
-  if (!Dest.Write((*Container).Data() + Payload, Length))
+  if (!Dest.Write(Container.Data() + Payload, Length))
     return Fail("Out of memory");
   return true;
 }
@@ -380,11 +345,11 @@ bool DecryptText(const std::string& Text, std::string& Plain, const std::string&
   TMemoryStream Cipher;
   if (!Base64ToStream(Text, Cipher))
     return Fail("The cipher text is not Base64");
-  TThreadBuffer Container(TThreadBuffer::bkContainer);
+  TRawBuffer Container;
   size_t Payload = 0, Length = 0;
-  if (!DecryptCipherBytes(Cipher.Bytes().data(), Cipher.Size(), Key, *Container, Payload, Length))
+  if (!DecryptCipherBytes(Cipher.Bytes().data(), Cipher.Size(), Key, Container, Payload, Length))
     return false;
-  Plain = TextOfPayload(*Container, Payload, Length);
+  Plain = TextOfPayload(Container, Payload, Length);
   return true;
 }
 

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -15,9 +14,11 @@ namespace {
 // inside a wait inside a handler must not grow the stack without bound.
 constexpr int MaxPumpDepth = 4;
 
+// Trivially destructible on purpose: a per-thread object with a destructor would keep a plug-in
+// that links this bridge loaded after its host frees it.
 struct TBridge {
-  QPointer<QSocketNotifier> Notifier;
-  QEventLoop* Wait = nullptr; // the innermost running wait, ended when the queue has work
+  QSocketNotifier* Notifier = nullptr; // cleared when the notifier is destroyed
+  QEventLoop* Wait = nullptr;          // the innermost running wait, ended when the queue has work
   int PumpDepth = 0;
 };
 
@@ -97,14 +98,13 @@ void AttachMessageQueueToQt() {
     Owner = nullptr;
   // Owned by the application where possible, so it never outlives the event dispatcher.
   B.Notifier = new QSocketNotifier(ThreadQueueDescriptor(), QSocketNotifier::Read, Owner);
-  QObject::connect(B.Notifier.data(), &QSocketNotifier::activated, B.Notifier.data(),
-                   [] { QueueReady(); });
+  QObject::connect(B.Notifier, &QSocketNotifier::activated, B.Notifier, [] { QueueReady(); });
+  QObject::connect(B.Notifier, &QObject::destroyed, [] { Bridge().Notifier = nullptr; });
   SetThreadPump({ProcessQtEvents, WaitWithQt});
 }
 
 void DetachMessageQueueFromQt() {
   TBridge& B = Bridge();
   SetThreadPump({});
-  delete B.Notifier.data();
-  B.Notifier = nullptr;
+  delete B.Notifier;
 }

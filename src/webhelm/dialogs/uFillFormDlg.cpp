@@ -236,8 +236,13 @@ void TCefFillFormForm::bFillListClick() {
   if (const TPageInfo* Info = FSession.PageInfo()) {
     const int Frame = CurrentFrame();
     const std::string Form = CurrentForm();
+    // A form box that names a form of the page takes that form only; any other text that is
+    // not a number stands for form 0.
+    const bool Named = std::any_of(Info->Forms().begin(), Info->Forms().end(), [&](const auto& F) {
+      return F->Frame() == Frame && F->FormName() == Form;
+    });
     for (const auto& Field : Info->Forms()) {
-      if (Field->Frame() != Frame || !BelongsToForm(*Field, Form, true) ||
+      if (Field->Frame() != Frame || !BelongsToForm(*Field, Form, !Named) ||
           Field->FieldType() == fftButton || (Field->FieldType() == fftHidden && !Hidden))
         continue;
       std::string Value = Field->FieldValue();

@@ -87,6 +87,9 @@ void TSelectLinkForm::lvLinksColumnClick(int Column) {
   ui->lvLinks->headerItem()->setText(0, Column == 0 ? Arrow + " " + FCapt0 : FCapt0);
   ui->lvLinks->headerItem()->setText(1, Column == 1 ? Arrow + " " + FCapt1 : FCapt1);
 
+  // The chosen row stays chosen wherever the sort puts it.
+  QTreeWidgetItem* Chosen = ui->lvLinks->currentItem();
+  const bool WasSelected = Chosen && Chosen->isSelected();
   QCollator Collator; // the user's locale
   Collator.setCaseSensitivity(Qt::CaseInsensitive);
   QList<QTreeWidgetItem*> Items;
@@ -98,6 +101,11 @@ void TSelectLinkForm::lvLinksColumnClick(int Column) {
     return Descending ? Order > 0 : Order < 0;
   });
   ui->lvLinks->addTopLevelItems(Items);
+  if (Chosen) {
+    ui->lvLinks->setCurrentItem(Chosen);
+    Chosen->setSelected(WasSelected);
+    ui->lvLinks->scrollToItem(Chosen);
+  }
 }
 
 void TSelectLinkForm::bRefreshClick() {
@@ -111,7 +119,8 @@ bool SelectLink(TPageInfo* Info, std::string& Link, std::string& Text) {
   Form.SetInfo(Info);
   Form.SetLink(Link);
   Form.SetText(Text);
-  if (Form.exec() != QDialog::Accepted)
+  // OK without a chosen row changes nothing.
+  if (Form.exec() != QDialog::Accepted || (Form.Link().empty() && Form.Text().empty()))
     return false;
   Link = Form.Link();
   Text = Form.Text();

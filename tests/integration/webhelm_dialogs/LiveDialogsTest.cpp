@@ -168,6 +168,12 @@ TEST_F(LiveDialogs, FillTheListCopiesTheFormsCurrentValues) {
   ASSERT_EQ(Rows.size(), Expected.size() + 1);
   EXPECT_EQ(Rows[10], (std::vector<std::string>{"token", "0", "Hidden", "abc123"}));
 
+  // A form named in the box gives its own fields only, never those of form 0 besides.
+  Form.ui->cbForm->setEditText("post");
+  FillTheList(Form, true, false);
+  EXPECT_EQ(RowsOf(Form.ui->lvParameters), (std::vector<std::vector<std::string>>{
+                                               {"q", "0", "Edit", ""}, {"note", "0", "Memo", ""}}));
+
   // A form box naming no form of the page fills from form 0.
   Form.ui->cbForm->setEditText("nosuch");
   FillTheList(Form, true, false);
@@ -249,6 +255,33 @@ TEST_F(LiveDialogs, ClickLinkDialogPicksALinkFromThePage) {
     Form.ui->bSelectLink->click();
     EXPECT_TRUE(Form.ui->eLinkAddress->text().endsWith(S.Chosen));
   }
+
+  // The chosen row stays chosen through sorting, and OK takes it.
+  Form.ui->eLinkAddress->setText("NEXT");
+  Form.ui->eLinkText->setText("next");
+  OnNextModal<TSelectLinkForm>([](TSelectLinkForm& Select) {
+    QTreeWidget* List = Select.ui->lvLinks;
+    for (int Column : {1, 1, 0}) {
+      emit List->header()->sectionClicked(Column);
+      EXPECT_TRUE(QString::fromStdString(Select.Link()).endsWith("/page/next1")) << Select.Link();
+      ASSERT_NE(List->currentItem(), nullptr);
+      EXPECT_TRUE(List->currentItem()->isSelected());
+    }
+    Select.ui->bOk->click();
+  });
+  Form.ui->bSelectLink->click();
+  EXPECT_TRUE(Form.ui->eLinkAddress->text().endsWith("/page/next1"))
+      << Form.ui->eLinkAddress->text().toStdString();
+  EXPECT_EQ(Form.ui->eLinkText->text(), "Next");
+
+  // OK with no row chosen leaves both boxes as they were.
+  OnNextModal<TSelectLinkForm>([](TSelectLinkForm& Select) {
+    Select.ui->lvLinks->clearSelection();
+    Select.ui->bOk->click();
+  });
+  Form.ui->bSelectLink->click();
+  EXPECT_TRUE(Form.ui->eLinkAddress->text().endsWith("/page/next1"));
+  EXPECT_EQ(Form.ui->eLinkText->text(), "Next");
 
   // Sorting by text: case ignored, the arrow before the caption, the second click descends.
   OnNextModal<TSelectLinkForm>([](TSelectLinkForm& Select) {
