@@ -88,7 +88,7 @@ struct TSqlite {
     sqlite3_free(Message);
     return false;
   }
-  // The first column of each row of Sql.
+  // Column Index of each row of Sql.
   std::vector<std::string> Column(const std::string& Sql, int Index = 0) {
     std::vector<std::string> Values;
     sqlite3_stmt* Statement = nullptr;
@@ -304,7 +304,12 @@ bool TProfileCopy::GiveBack(std::string& Report) {
       Kept = false;
     }
   }
-  WriteGeneration(Cef, Generation + 1);
+  if (!WriteGeneration(Cef, Generation + 1)) {
+    Report += std::string(Report.empty() ? "" : "\n") +
+              "The browser profile cannot record this give-back: a session that runs now may "
+              "replace what this one kept";
+    Kept = false;
+  }
   fs::remove_all(Own, Ec);
   return Kept;
 }
