@@ -1,7 +1,14 @@
 #include "uScaleVCL.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QEvent>
+#include <QHeaderView>
 #include <QLayout>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTableView>
+#include <QTreeView>
 
 #include "AFPlugin.h"
 #include "uFormStorage.h"
@@ -46,6 +53,62 @@ void ScaleSizes(QWidget* Widget, double Factor) {
       Max.height() >= QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX : Scaled(Max.height(), Factor));
 }
 
+void ScaleHeader(QHeaderView* Header, double Factor) {
+  if (!Header)
+    return;
+  // Sizes are read first: a new default size also resizes the sections that still have it.
+  QList<int> Sizes;
+  for (int I = 0; I < Header->count(); ++I)
+    Sizes.append(Header->sectionSize(I));
+  Header->setMinimumSectionSize(Scaled(Header->minimumSectionSize(), Factor));
+  Header->setDefaultSectionSize(Scaled(Header->defaultSectionSize(), Factor));
+  for (int I = 0; I < Header->count(); ++I)
+    Header->resizeSection(I, Scaled(Sizes[I], Factor));
+}
+
+// The style draws check marks and radio dots at its own size; the widget's style sheet sizes
+// them with the dialog. The size in use is kept on the widget, so a later scale starts from it.
+void ScaleIndicator(QWidget* Widget, const char* Selector, QStyle::PixelMetric Width,
+                    QStyle::PixelMetric Height, double Factor) {
+  const char* Property = "kvIndicatorSize";
+  QSize Size = Widget->property(Property).toSize();
+  if (!Size.isValid())
+    Size = QSize(Widget->style()->pixelMetric(Width, nullptr, Widget),
+                 Widget->style()->pixelMetric(Height, nullptr, Widget));
+  Size = QSize(Scaled(Size.width(), Factor), Scaled(Size.height(), Factor));
+  Widget->setProperty(Property, Size);
+  Widget->setStyleSheet(QStringLiteral("%1::indicator { width: %2px; height: %3px; }")
+                            .arg(QLatin1String(Selector))
+                            .arg(Size.width())
+                            .arg(Size.height()));
+}
+
+// What the style or the view keeps in pixels of its own: icons, check marks, column widths.
+void ScaleParts(QWidget* Widget, double Factor) {
+  if (auto* Button = qobject_cast<QAbstractButton*>(Widget)) {
+    const QSize Icon = Button->iconSize();
+    Button->setIconSize(QSize(Scaled(Icon.width(), Factor), Scaled(Icon.height(), Factor)));
+  }
+  if (qobject_cast<QCheckBox*>(Widget))
+    ScaleIndicator(Widget, "QCheckBox", QStyle::PM_IndicatorWidth, QStyle::PM_IndicatorHeight,
+                   Factor);
+  else if (qobject_cast<QRadioButton*>(Widget))
+    ScaleIndicator(Widget, "QRadioButton", QStyle::PM_ExclusiveIndicatorWidth,
+                   QStyle::PM_ExclusiveIndicatorHeight, Factor);
+  if (auto* View = qobject_cast<QAbstractItemView*>(Widget)) {
+    const QSize Icon = View->iconSize();
+    if (Icon.isValid())
+      View->setIconSize(QSize(Scaled(Icon.width(), Factor), Scaled(Icon.height(), Factor)));
+  }
+  if (auto* Tree = qobject_cast<QTreeView*>(Widget)) {
+    ScaleHeader(Tree->header(), Factor);
+    Tree->setIndentation(Scaled(Tree->indentation(), Factor));
+  } else if (auto* Table = qobject_cast<QTableView*>(Widget)) {
+    ScaleHeader(Table->horizontalHeader(), Factor);
+    ScaleHeader(Table->verticalHeader(), Factor);
+  }
+}
+
 } // namespace
 
 void ScaleWidgetTree(QWidget* Widget, double Factor) {
@@ -56,6 +119,7 @@ void ScaleWidgetTree(QWidget* Widget, double Factor) {
   const QRect R = Widget->geometry();
   ScaleFont(Widget, Factor);
   ScaleSizes(Widget, Factor);
+  ScaleParts(Widget, Factor);
   ScaleLayout(Widget->layout(), Factor);
   const QWidget* Parent = Widget->parentWidget();
   if (Widget->isWindow()) {

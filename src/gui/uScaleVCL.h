@@ -48,5 +48,6 @@ private:
 };
 
 // Scales a widget and every widget below it by Factor: fonts, geometry of widgets not placed
-// by a layout, fixed and minimum sizes, layout margins and spacing.
+// by a layout, fixed and minimum sizes, layout margins and spacing, column widths of lists,
+// icons, check marks and radio dots.
 void ScaleWidgetTree(QWidget* Widget, double Factor);

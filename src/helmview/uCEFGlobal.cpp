@@ -83,9 +83,13 @@ void ReadCEFConfig(const std::string& AppFolder, const std::vector<std::string>&
                             .absoluteFilePath(QString::fromStdString(Global.TempFolder)))
             .toStdString());
   Global.ClientWindow = Args.size() > 1 ? ReadWindowArgument(Args[1]) : 0;
+  TWindowPlace Place;
   for (size_t I = 2; I < Args.size(); ++I)
     if (Args[I].starts_with(EXCHANGE_FOLDER_SWITCH))
       Global.ExchangeFolder = ExcludeSlash(Args[I].substr(std::strlen(EXCHANGE_FOLDER_SWITCH)));
+    else if (Args[I].starts_with(WINDOW_PLACE_SWITCH) &&
+             ReadWindowPlace(Args[I].substr(std::strlen(WINDOW_PLACE_SWITCH)), Place))
+      Global.WindowPlace = Place;
 }
 
 std::string EngineFolder(const TCEFGlobal& Global) {

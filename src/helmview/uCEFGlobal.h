@@ -2,7 +2,9 @@
 // Start-up of Helmview: the values read from CEFConfig.ini and the command line, the engine's
 // environment (resources, helper process, flags), the check of the engine's required files and
 // the browser profile whose data lives below the temporary folder.
+#include "../common/uWindowPlace.h"
 #include "../platform/uMessages.h"
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,9 @@ struct TCEFGlobal {
   // Home of the exchange files when the client hands it over (--exchange-folder=); empty:
   // TempFolder. No trailing "/".
   std::string ExchangeFolder;
+  // Where the window first appears instead of its kept placement (--window=), as a settings
+  // dialog asks for its live page.
+  std::optional<TWindowPlace> WindowPlace;
 };
 
 // The values of this run; filled by ReadCEFConfig.

@@ -167,6 +167,12 @@ TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile,
   });
   FormCreate();
   RestorePlacement();
+  // A settings dialog's live page goes beside the dialog, wherever the last window was.
+  if (FGlobal.WindowPlace) {
+    setWindowState(Qt::WindowNoState);
+    setGeometry(FGlobal.WindowPlace->Left, FGlobal.WindowPlace->Top, FGlobal.WindowPlace->Width,
+                FGlobal.WindowPlace->Height);
+  }
 }
 
 TMainBrowser::~TMainBrowser() {

@@ -210,6 +210,8 @@ void TCEFObject::LaunchHelmview() {
   // settings or environment say.
   std::vector<std::string> Args{IncludeSlash(FCEFPath) + "Helmview", std::to_string(FWin),
                                 std::string(EXCHANGE_FOLDER_SWITCH) + FExchangeFolder};
+  if (FWindowPlace)
+    Args.push_back(WindowPlaceArgument(*FWindowPlace));
   if (CreateProcess(Args, FProcessInfo)) {
     FRunResult = rrRunning;
   } else {

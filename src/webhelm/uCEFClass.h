@@ -17,10 +17,12 @@
 // session is dead for good (IsRunning is false) although its process still exists. A slow page
 // or a script that never returns leaves the session running.
 #include "../common/uExchange.h"
+#include "../common/uWindowPlace.h"
 #include "../platform/uProcess.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,8 @@ public:
   TCEFObject(const TCEFObject&) = delete;
   TCEFObject& operator=(const TCEFObject&) = delete;
 
+  // Where Helmview's window first appears; only before Helmview starts (WaitForReady).
+  void SetWindowPlace(const TWindowPlace& Place) { FWindowPlace = Place; }
   // Waits up to 15 s for the process, up to 15 s for Helmview's window, then up to 15 s for the
   // ready answer of its first page. True when the session is usable.
   bool WaitForReady();
@@ -187,6 +191,7 @@ private:
   std::string FLastError;
   std::string FCEFPath;
   std::string FExchangeFolder; // the private folder of the exchange files
+  std::optional<TWindowPlace> FWindowPlace;
   bool FInPerforming = false;
   bool FAnswerFailed = false; // the last answer file could not be read or deciphered
   bool FUnresponsive = false; // Helmview let a command and the console probe time out

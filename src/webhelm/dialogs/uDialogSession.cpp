@@ -1,7 +1,10 @@
 #include "uDialogSession.h"
 
+#include <QScreen>
+
 #include "uGuiApi.h"
 #include "uWebhelmDM.h"
+#include "uWindowPlace.h"
 
 TDialogSession::TDialogSession(std::string CEFFolder) : FCEFFolder(std::move(CEFFolder)) {}
 
@@ -21,6 +24,12 @@ void TDialogSession::Close() {
 
 bool TDialogSession::Start() {
   auto Session = std::make_unique<TCEFObject>(FCEFFolder);
+  if (FDialog && FDialog->screen()) {
+    const QRect Frame = FDialog->frameGeometry();
+    const QRect Screen = FDialog->screen()->availableGeometry();
+    Session->SetWindowPlace(PlaceBeside({Frame.x(), Frame.y(), Frame.width(), Frame.height()},
+                                        {Screen.x(), Screen.y(), Screen.width(), Screen.height()}));
+  }
   if (!Session->WaitForReady()) {
     ShowErrorBox("CEF Initialization failed!");
     return false;

@@ -2,6 +2,8 @@
 // The private browser session of the Fill Web Form and Click Link dialogs: the real Helmview,
 // started on the first "Load", reused by later presses, locked so that the user cannot work in
 // it, and closed when the dialog goes. Never shared with a task.
+#include <QPointer>
+#include <QWidget>
 #include <memory>
 #include <string>
 
@@ -24,6 +26,8 @@ public:
   bool Load(const std::string& Address);
   // Destroys the page model and the session.
   void Close();
+  // The dialog whose side Helmview's window takes when it starts; none: its kept placement.
+  void KeepBeside(const QWidget* Dialog) { FDialog = Dialog; }
 
   // nullptr until the first successful start.
   TCEFObject* CefObject() const { return FCefObject.get(); }
@@ -34,6 +38,7 @@ public:
 
 private:
   std::string FCEFFolder;
+  QPointer<const QWidget> FDialog;
   std::unique_ptr<TCEFObject> FCefObject;
   std::unique_ptr<TPageInfo> FPageInfo;
   bool Start();

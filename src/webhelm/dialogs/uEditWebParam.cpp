@@ -28,6 +28,10 @@ TEditWebParam::TEditWebParam(QWidget* Parent)
   PrepareWebDialog(this, ui->bOk, ui->bCancel, ui->SpeedButton1, false, true);
   setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint);
   ui->cbFieldType->setCurrentIndex(-1);
+  // Hidden until a type is chosen, but keeping its place: the boxes above stay where they are.
+  QSizePolicy Policy = ui->pcValues->sizePolicy();
+  Policy.setRetainSizeWhenHidden(true);
+  ui->pcValues->setSizePolicy(Policy);
   ui->pcValues->setVisible(false);
   connect(ui->cbFieldType, &QComboBox::currentIndexChanged, this,
           &TEditWebParam::cbFieldTypeChange);

@@ -50,6 +50,7 @@ std::string SelectionAsItems(const std::string& Selection) {
 TCefFillFormForm::TCefFillFormForm(QWidget* Parent)
     : QDialog(Parent), ui(std::make_unique<Ui::TCefFillFormForm>()), FStorage(PlacementStorage()) {
   ui->setupUi(this);
+  FSession.KeepBeside(this);
   PrepareWebDialog(this, ui->bOk, ui->bCancel, ui->SpeedButton1, true, true);
   setMinimumSize(367, 516);
   if (auto* Scaler = findChild<TChangeFormScale*>())

@@ -13,6 +13,7 @@
 TCEFLinkClickForm::TCEFLinkClickForm(QWidget* Parent)
     : QDialog(Parent), ui(std::make_unique<Ui::TCEFLinkClickForm>()) {
   ui->setupUi(this);
+  FSession.KeepBeside(this);
   PrepareWebDialog(this, ui->bOk, ui->bCancel, ui->SpeedButton1);
   ui->bRefresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
   connect(ui->bLoad, &QPushButton::clicked, this, &TCEFLinkClickForm::bLoadClick);

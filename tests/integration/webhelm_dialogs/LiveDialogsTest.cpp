@@ -2,8 +2,10 @@
 // Helmview against the fixture site, the lists read from the page, "Fill the List", "View form
 // elements", link choosing, and a step configured through the dialog running like the
 // hand-written example task.
+#include <QImage>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTreeWidget>
 #include <chrono>
 #include <csignal>
@@ -17,10 +19,13 @@
 #include "uFillFormDlg.h"
 #include "uFillListForm.h"
 #include "uFixtureServer.h"
+#include "uIniFile.h"
 #include "uLinkClickDlg.h"
 #include "uResultForm.h"
 #include "uSelectLinkForm.h"
+#include "uSysPaths.h"
 #include "uTaskRunKit.h"
+#include "uWindowPlace.h"
 #include "ui_uEditWebParam.h"
 #include "ui_uFillFormDlg.h"
 #include "ui_uFillListForm.h"
@@ -92,6 +97,11 @@ protected:
 TFixtureServer* LiveDialogs::Server = nullptr;
 
 TEST_F(LiveDialogs, LoadStartsOneHelmviewAndClosingEndsIt) {
+  // Whatever placement the last Helmview kept, the live page goes beside the dialog.
+  std::string Error;
+  TIniFile Kept(PrivateTempFolder(Error) + "/Helmview.ini");
+  Kept.WriteString("MainForm", "NormPos", "0,0,640,360");
+  Kept.UpdateFile();
   TCefFillFormForm Form;
   Form.show();
   Form.ui->eAddress->setText(QString::fromStdString(Server->Url("/forms.html")));
@@ -106,6 +116,18 @@ TEST_F(LiveDialogs, LoadStartsOneHelmviewAndClosingEndsIt) {
   for (int I = 0; I < Form.ui->cbForm->count(); ++I)
     Forms << Form.ui->cbForm->itemText(I);
   EXPECT_EQ(Forms, QStringList({"main", "post", "2"}));
+
+  // The live page's window stands beside the dialog, at a size that shows the page: a snapshot
+  // of the window (not maximised) has the size of the place worked out from the dialog's.
+  const QRect Frame = Form.frameGeometry();
+  const QRect Screen = Form.screen()->availableGeometry();
+  const TWindowPlace Place = PlaceBeside({Frame.x(), Frame.y(), Frame.width(), Frame.height()},
+                                         {Screen.x(), Screen.y(), Screen.width(), Screen.height()});
+  const std::string Shot = (fs::temp_directory_path() / "kv-live-window.png").string();
+  ASSERT_TRUE(Form.Session().CefObject()->Snapshot(Shot, SNAPSHOT_PNG, false, true))
+      << Form.Session().CefObject()->LastError();
+  EXPECT_EQ(QImage(QString::fromStdString(Shot)).size(), QSize(Place.Width, Place.Height));
+  fs::remove(Shot);
 
   Form.ui->eAddress->setText(QString::fromStdString(Server->Url("/frames.html")));
   Form.ui->bLoad->click();

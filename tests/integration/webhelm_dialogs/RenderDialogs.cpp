@@ -31,6 +31,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Folder;
+std::string Suffix; // "" at 100 %, "-150" at 150 %
 int Failures = 0;
 
 // Tab: the tab to show of a dialog with tabs (which opens on its first).
@@ -39,7 +40,7 @@ void Save(QWidget& Window, const std::string& Name, int Tab = 0) {
   if (auto* Tabs = Window.findChild<QTabWidget*>())
     Tabs->setCurrentIndex(Tab);
   QApplication::processEvents();
-  const std::string File = Folder + "/" + Name + ".png";
+  const std::string File = Folder + "/" + Name + Suffix + ".png";
   if (!Window.grab().save(QString::fromStdString(File))) {
     std::cerr << "render_dialogs: cannot write " << File << "\n";
     ++Failures;
@@ -55,23 +56,8 @@ TParamList ListOf(const std::string& Text) {
   return List;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: render_dialogs OUTPUT-FOLDER EXAMPLES-FOLDER\n";
-    return 2;
-  }
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication App(argc, argv);
-  Folder = argv[1];
-  const std::string Examples = fs::absolute(argv[2]).string();
-  fs::create_directories(Folder);
-  if (!LoadWebhelm()) {
-    std::cerr << "render_dialogs: the plug-in did not load\n";
-    return 1;
-  }
-
+// Every dialog at the host's current scale, each a new window, so each is scaled once.
+void RenderAll(const std::string& Examples) {
   TCefFillFormForm Fill;
   Fill.Fill(ListOf("address=file://{taskfolder}/pages/order.html\r\nframe=-1\r\nform=order\r\n"
                    "paramscount=6\r\nparam0000=customer,0,0,{customer}\r\n"
@@ -126,6 +112,30 @@ int main(int argc, char** argv) {
   } else {
     std::cerr << "render_dialogs: the example page of links did not load\n";
     ++Failures;
+  }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: render_dialogs OUTPUT-FOLDER EXAMPLES-FOLDER\n";
+    return 2;
+  }
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication App(argc, argv);
+  Folder = argv[1];
+  const std::string Examples = fs::absolute(argv[2]).string();
+  fs::create_directories(Folder);
+  if (!LoadWebhelm()) {
+    std::cerr << "render_dialogs: the plug-in did not load\n";
+    return 1;
+  }
+
+  for (const int Scale : {100, 150}) {
+    HostScale = Scale;
+    Suffix = Scale == 100 ? "" : "-" + std::to_string(Scale);
+    RenderAll(Examples);
   }
   return Failures == 0 ? 0 : 1;
 }

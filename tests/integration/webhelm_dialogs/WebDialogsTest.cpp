@@ -438,6 +438,33 @@ TEST_F(WebDialogs, ParameterRowsAreAddedEditedAndDeleted) {
   Form.hide();
 }
 
+// A new parameter has no type yet: its boxes stand where they stand once a type is chosen.
+TEST_F(WebDialogs, ParameterEditorLayoutIsTheSameBeforeATypeIsChosen) {
+  for (const int Scale : {100, 150}) {
+    SCOPED_TRACE(Scale);
+    HostScale = Scale;
+    TEditWebParam Edit;
+    Edit.show();
+    QApplication::processEvents();
+    ASSERT_EQ(Edit.ui->cbFieldType->currentIndex(), -1);
+    EXPECT_FALSE(Edit.ui->pcValues->isVisible());
+    const QWidget* const Boxes[] = {Edit.ui->Label1,  Edit.ui->cbFieldName, Edit.ui->Label2,
+                                    Edit.ui->eNumber, Edit.ui->cbFieldType, Edit.ui->bOk};
+    std::vector<QRect> Before;
+    for (const QWidget* Box : Boxes)
+      Before.push_back(Box->geometry());
+    // "Field name:" sits right above its box.
+    EXPECT_LE(Edit.ui->cbFieldName->geometry().top() - Edit.ui->Label1->geometry().bottom(), 10);
+    Edit.ui->cbFieldType->setCurrentIndex(0);
+    QApplication::processEvents();
+    EXPECT_TRUE(Edit.ui->pcValues->isVisible());
+    for (size_t I = 0; I < std::size(Boxes); ++I)
+      EXPECT_EQ(Boxes[I]->geometry(), Before[I]) << Boxes[I]->objectName().toStdString();
+    Edit.hide();
+  }
+  HostScale = 100;
+}
+
 TEST_F(WebDialogs, SizeableFillFormDialogScalesOnceAndKeepsItsPlacement) {
   const std::string Settings = SettingsFileName(HKEY_CURRENT_USER, WebhelmDM()->PluginKey());
   std::remove(Settings.c_str());

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QTreeWidget>
 
 #include "uScaleVCL.h"
 
@@ -61,6 +65,38 @@ TEST(ScaleVCL, ShownAgainFollowsTheCurrentScale) {
   EXPECT_EQ(Dialog.Form.size(), QSize(375, 125));
   EXPECT_EQ(Dialog.Form.minimumSize(), QSize(375, 125));
   EXPECT_EQ(Dialog.Button->size(), QSize(100, 32)); // 25 px at 150 % rounded, then at 125 %
+}
+
+// What the style and the list keep in pixels of their own grows with the dialog too.
+TEST(ScaleVCL, ColumnWidthsIconsAndCheckMarksFollowTheScale) {
+  TScaledDialog Dialog;
+  auto* List = new QTreeWidget(&Dialog.Form);
+  List->setColumnCount(2);
+  List->header()->setStretchLastSection(false);
+  List->setColumnWidth(0, 120);
+  List->setColumnWidth(1, 80);
+  auto* Check = new QCheckBox("Overwrite", &Dialog.Form);
+  const QSize Icon = Dialog.Button->iconSize();
+  auto Indicator = [Check] {
+    QStyleOptionButton Option;
+    Option.initFrom(Check);
+    return Check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &Option, Check).size();
+  };
+  const QSize Mark = Indicator();
+
+  Dialog.Form.show();
+  EXPECT_EQ(List->columnWidth(0), 180);
+  EXPECT_EQ(List->columnWidth(1), 120);
+  EXPECT_EQ(Dialog.Button->iconSize(), Icon * 1.5);
+  EXPECT_EQ(Indicator(), Mark * 1.5);
+
+  // At another scale they follow from where they are, as everything else does.
+  Dialog.Form.hide();
+  Dialog.Scale = 100;
+  Dialog.Form.show();
+  EXPECT_EQ(List->columnWidth(0), 120);
+  EXPECT_EQ(Dialog.Button->iconSize(), Icon);
+  EXPECT_EQ(Indicator(), Mark);
 }
 
 } // namespace
