@@ -77,6 +77,9 @@ int main(int argc, char* argv[]) {
         Form.show();
         Result = App.exec();
       }
+      // The profile ends before the application: only then does the engine write what it still
+      // holds of the profile (cookies not yet written) before it shuts down.
+      delete Profile;
       DetachMessageQueueFromQt();
     }
     // The engine has ended with the application: its data is on disk.
