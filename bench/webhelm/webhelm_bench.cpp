@@ -188,8 +188,29 @@ bool InSession(const TFixtureServer& Server, int Repetitions) {
     if (I > 0)
       Times.push_back(NowMs() - Start);
   }
-  Actions.JobStop(0, &Read.Params);
   Report("(a) fill 5 fields, submit, read: session", Times, Floor["formflow"], "<= 80 ms");
+
+  // A result the page fetches 1 s after the click: the step waits for it, then reads.
+  TBlock Click({"address=" + Server.Url("/modern/delayed?after=1000"), "linktext=Show result",
+                "waitfor=2", "waitforvalue=#result", "hide=1", "keep=1"},
+               Task);
+  Times.clear();
+  for (int I = 0; I < Repetitions; ++I) {
+    UserVars.clear();
+    const double Start = NowMs();
+    const bool Clicked = Actions.ExecAction(2, &Click.Params);
+    const bool Done = Clicked && Actions.ExecAction(1, &Read.Params);
+    if (!Done || UserVars["Echo"].find("Result: 42") == std::string::npos) {
+      std::fprintf(stderr, "the delayed read failed while %s: %s\n%s\n",
+                   Clicked ? "reading" : "clicking", LastHostError.c_str(),
+                   UserVars["Echo"].c_str());
+      return false;
+    }
+    Times.push_back(NowMs() - Start);
+  }
+  Actions.JobStop(0, &Read.Params);
+  Report("(c) click, wait for a result shown 1 s later, read", Times, Floor["delayed"],
+         "floor + (a)'s margin");
   return true;
 }
 

@@ -31,7 +31,7 @@ std::string Read(const std::string& Key) {
 } // namespace
 
 void LoadCipherKeys(const std::string& Folder) {
-  const TIniFile Ini(IncludeSlash(Folder) + "CEFConfig.ini");
+  const TIniFile Ini(ConfigFileName("webhelm", "CEFConfig.ini", Folder));
   std::string Exchange = ReadKey(Ini, "exchange", ShippedExchangeKey);
   std::string Logon = ReadKey(Ini, "logon", ShippedLogonKey);
   std::string Parameter = ReadKey(Ini, "parameter", ShippedParameterKey);

@@ -16,6 +16,9 @@ inline constexpr const char* CEF_READY = "CEFcmd>>>";
 inline constexpr const char* CEF_OK = "OK";
 inline constexpr const char* CEF_SCRIPT_ERROR = "ERROR|";
 inline constexpr const char* CEF_HOST_ERROR = "ERROR| ";
+// WAITFOR's answer when the page did not meet the condition within its limit (after the host
+// error prefix); the client says which condition it was.
+inline constexpr const char* CEF_WAIT_NOT_MET = "Not met";
 
 // Folder (with trailing "/") + the window as 16 upper-case hex digits + ".cmd.exch"/".out.exch".
 std::string CommandFileName(const std::string& Folder, HWND CEFWin);

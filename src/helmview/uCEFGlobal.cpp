@@ -73,7 +73,7 @@ void ReadCEFConfig(const std::string& AppFolder, const std::vector<std::string>&
   Global.AppFolder = ExcludeSlash(AppFolder);
   Global.TempFolder = ExcludeSlash(PrivateTempFolder(Error));
   Global.CEFFolder = "cef";
-  const TIniFile Ini(IncludeSlash(Global.AppFolder) + "CEFConfig.ini");
+  const TIniFile Ini(ConfigFileName("webhelm", "CEFConfig.ini", Global.AppFolder));
   Global.CEFFolder = Trim(Ini.ReadString("cef", "ceffolder", Global.CEFFolder));
   Global.TempFolder = Trim(Ini.ReadString("cef", "ceftemp", Global.TempFolder));
   // A relative folder belongs to Helmview's folder, wherever Helmview was started from.

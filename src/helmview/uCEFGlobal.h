@@ -28,7 +28,8 @@ struct TCEFGlobal {
 // The values of this run; filled by ReadCEFConfig.
 TCEFGlobal& CEFGlobal();
 
-// Reads AppFolder/CEFConfig.ini, section "cef" (keys ceffolder, default "cef"; ceftemp, default
+// Reads CEFConfig.ini (webhelm/CEFConfig.ini in $XDG_CONFIG_HOME or ~/.config, else in /etc/xdg,
+// else the one in AppFolder), section "cef" (keys ceffolder, default "cef"; ceftemp, default
 // the user's private temporary folder), trimmed, and the client window from Args[1]. A missing
 // file or key gives the default; a present but empty key gives the empty text; a relative
 // ceftemp is taken relative to AppFolder, not to the current folder.

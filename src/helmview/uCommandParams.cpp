@@ -64,3 +64,25 @@ bool ParseSnapshotParams(const std::string& Params, TSnapshotParams& Snapshot, s
   }
   return true;
 }
+
+bool ParseWaitForParams(const std::string& Params, TWaitForParams& Wait, std::string& Error) {
+  const std::vector<std::string> Items = ParamItems(Params, 3);
+  const int Kind = StrToIntDef(Items[0], 0);
+  const int Seconds = StrToIntDef(Items[2], 0);
+  if (Kind < wkText || Kind > wkAddress) {
+    Error = "Unknown condition \"" + Items[0] + "\"";
+    return false;
+  }
+  if (Items[1].empty()) {
+    Error = "The condition is empty";
+    return false;
+  }
+  if (Seconds < 1 || Seconds > 300) {
+    Error = "The time limit \"" + Items[2] + "\" is not 1 to 300 seconds";
+    return false;
+  }
+  Wait.Kind = static_cast<TWaitKind>(Kind);
+  Wait.Value = Items[1];
+  Wait.LimitMs = Seconds * 1000;
+  return true;
+}

@@ -31,3 +31,14 @@ struct TSnapshotParams {
 // SNAPSHOT filename,format,maximize,overwrite. False with Error the answer Helmview gives
 // ("Filename is empty").
 bool ParseSnapshotParams(const std::string& Params, TSnapshotParams& Snapshot, std::string& Error);
+
+// What WAITFOR waits for.
+enum TWaitKind { wkText = 1, wkElement = 2, wkAddress = 3 };
+struct TWaitForParams {
+  TWaitKind Kind = wkText;
+  std::string Value; // the text, the CSS selector, or a part of the address
+  int LimitMs = 0;   // how long the page has to meet the condition
+};
+// WAITFOR kind,value,seconds with kind 1 text, 2 element, 3 address and seconds 1 to 300.
+// False with Error the answer Helmview gives for a kind, value or limit it cannot use.
+bool ParseWaitForParams(const std::string& Params, TWaitForParams& Wait, std::string& Error);

@@ -16,6 +16,7 @@
 #include "uLogin.h"
 #include "uMyExtension.h"
 #include "uPageScripts.h"
+#include "uPageWatch.h"
 #include "uRendererWatch.h"
 #include "uScreenCapture.h"
 #include "ui_uMainBrowser.h"
@@ -93,6 +94,11 @@ TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile,
   connect(FLoad, &TLoadState::LoadEnded, this, &TMainBrowser::WebhelmLoadEnded);
   connect(FLoad, &TLoadState::FrameAddressChanged, this, &TMainBrowser::WebhelmAddressChange);
   connect(FLoad, &TLoadState::ClickSettled, this, [this] { PostPageAnswer(acReady, CEF_READY); });
+  FWait = new TPageWait(this);
+  connect(FWait, &TPageWait::Met, this, [this] { PostAnswer(acLinks, CEF_OK); });
+  connect(FWait, &TPageWait::Failed, this, [this](const std::string& Error) {
+    PostErrorAnswer(Error.empty() ? std::string(CEF_WAIT_NOT_MET) : Error);
+  });
   FRendererWatch = new TRendererWatch(this);
   connect(FRendererWatch, &TRendererWatch::RendererEnded, this,
           [this](qint64 Pid, const QString& Error) {
@@ -272,12 +278,15 @@ TBrowserPage* TMainBrowser::NewPage() {
             }
           });
   connect(Page, &QWebEnginePage::urlChanged, this, [this, Page](const QUrl& Url) {
-    if (Page == FPage)
-      WebhelmAddressChange(Url);
+    if (Page != FPage)
+      return;
+    WebhelmAddressChange(Url);
+    FLoad->AddressChanged();
+    FWait->PageChanged(Page, FLoad->InLoading());
   });
   connect(Page, &TBrowserPage::MainFrameNavigationRequested, this, [this, Page] {
     if (Page == FPage)
-      FLoad->NavigationStarted();
+      FLoad->MainFrameNavigation();
   });
   connect(Page, &TBrowserPage::FrameNavigationRequested, this,
           [this, Page](const QUrl& Url, bool Redirect) {
@@ -334,6 +343,7 @@ void TMainBrowser::ClosePopup(TBrowserPage* Popup) {
   if (FView)
     FView->setPage(Opener);
   WebhelmAddressChange(Opener->url());
+  FWait->PageChanged(Opener, false);
   if (FLoad->InLoading())
     FLoad->EndLoading();
   else if (!Popup->LoadSeen)
@@ -498,6 +508,8 @@ void TMainBrowser::CommandProcess() {
     SetWindowLock(Params);
   } else if (Word == "WAITFORDONE") {
     SetWaitForDone();
+  } else if (Word == "WAITFOR") {
+    WaitForCondition(Params);
   } else if (Word == "CONSOLEMSG") {
     GetConsoleMSG(Params);
   } else if (Word == "DOWNLOADDEFS") {
@@ -587,6 +599,17 @@ void TMainBrowser::SetWaitForDone() {
   FInWaitForDone = true;
 }
 
+void TMainBrowser::WaitForCondition(const std::string& AParams) {
+  TWaitForParams Wait;
+  std::string Error;
+  if (!ParseWaitForParams(AParams, Wait, Error))
+    PostErrorAnswer(Error);
+  else if (!FPage || FClosing)
+    PostErrorAnswer("Browser is not ready");
+  else
+    FWait->Start(FPage, Wait, FLoad->InLoading());
+}
+
 void TMainBrowser::bDoneClick() {
   ui->pNavig->hide();
   ui->pDone->hide();
@@ -609,8 +632,10 @@ void TMainBrowser::eURLReturnPressed() {
 // ---------------------------------------------------------------------------------------------
 // Browser events
 
-void TMainBrowser::WebhelmLoadEnded(const std::string& Failure, bool Answer) {
+void TMainBrowser::WebhelmLoadEnded(const std::string& Failure, bool Answer, bool Final) {
   FAuthentication->LoadEnded();
+  if (FPage)
+    FWait->PageChanged(FPage, false);
   // A logon that failed says more than the page the server answered with.
   const std::string Error = FLoadError.empty() ? Failure : FLoadError;
   FLoadError.clear();
@@ -620,6 +645,37 @@ void TMainBrowser::WebhelmLoadEnded(const std::string& Failure, bool Answer) {
     PostPageAnswer(acLinks, std::string(CEF_HOST_ERROR) + Error);
     return;
   }
+  if (!Final && FPage) {
+    CheckClientRedirect();
+    return;
+  }
+  PostLoadReady();
+}
+
+void TMainBrowser::CheckClientRedirect() {
+  // A script of the page that navigates from its load handler has asked for it by the time
+  // the page answers this look; a meta refresh tells its delay.
+  const int Probe = ++FRedirectProbe;
+  TBrowserPage* Page = FPage;
+  auto Decide = [this, Probe, Page](int DueMs) {
+    if (Probe != FRedirectProbe || FClosing || FLoad->InLoading())
+      return; // another load has started: its end answers
+    ++FRedirectProbe;
+    if (Page != FPage) // a pop-up that closed itself as it loaded: the window is its opener's
+      PostLoadReady();
+    else if (FLoad->NavigatedSinceEnd())
+      FLoad->AwaitRedirect(RedirectStartLimitMs);
+    else if (DueMs >= 0)
+      FLoad->AwaitRedirect(DueMs + RedirectStartLimitMs);
+    else
+      PostLoadReady();
+  };
+  // A renderer that does not answer the look leaves the page as it is.
+  QTimer::singleShot(RedirectStartLimitMs, this, [Decide] { Decide(-1); });
+  ProbeMetaRefresh(Page, Decide);
+}
+
+void TMainBrowser::PostLoadReady() {
   // A pop-up's page often hands its result to the opener and closes itself as it loads (an
   // "add related item" window): the ready answer waits for that, so that the next command finds
   // the opener again.
@@ -637,6 +693,8 @@ void TMainBrowser::WebhelmAddressChange(const QUrl& Url) {
 
 void TMainBrowser::WebhelmConsoleMessage(const QString& Message, int LineNumber,
                                          const QString& SourceID) {
+  if (FWait->TakeReport(Message))
+    return;
   FConsole.Add(Message.toStdString(), SourceID.toStdString(), LineNumber);
 }
 

@@ -27,6 +27,7 @@ class TReferrerInterceptor;
 class TMyExtension;
 class TFrameLoadWatch;
 class TLoadState;
+class TPageWait;
 class TAnswerQueue;
 class TRendererWatch;
 namespace Ui {
@@ -80,6 +81,8 @@ private:
   TMyExtension* FExtension;
   TFrameLoadWatch* FFrameWatch;
   TLoadState* FLoad;
+  TPageWait* FWait;
+  int FRedirectProbe = 0; // number of the latest look for a client-side redirect
   TRendererWatch* FRendererWatch;
   TAnswerQueue* FAnswers = nullptr;
   TDownloads* FDownloads;
@@ -128,6 +131,7 @@ private:
   void RunPageScript(const std::string& Word, const std::string& Params);
   void SetWindowLock(const std::string& AParams);
   void SetWaitForDone();
+  void WaitForCondition(const std::string& AParams);
   void GetConsoleMSG(const std::string& AParams);
   void SetDownloadDefs(const std::string& AParams);
   void ReturnDownloadStatus(const std::string& AParams);
@@ -139,7 +143,10 @@ private:
   void CloseBrowser();
 
   // Browser events.
-  void WebhelmLoadEnded(const std::string& Failure, bool Answer);
+  void WebhelmLoadEnded(const std::string& Failure, bool Answer, bool Final);
+  // The page has just loaded: unless it is on its way elsewhere, its load is over.
+  void CheckClientRedirect();
+  void PostLoadReady();
   void WebhelmAddressChange(const QUrl& Url);
   void WebhelmConsoleMessage(const QString& Message, int LineNumber, const QString& SourceID);
   // The engine's own log lines become console messages with the source "engine".

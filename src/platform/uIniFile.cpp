@@ -72,6 +72,11 @@ std::string HomeFolder() {
   return Entry && Entry->pw_dir ? Entry->pw_dir : "";
 }
 
+std::string UserConfigFolder() {
+  const char* Config = getenv("XDG_CONFIG_HOME");
+  return Config && Config[0] == '/' ? std::string(Config) : HomeFolder() + "/.config";
+}
+
 } // namespace
 
 TIniFile::TIniFile(std::string FileName) : FFileName(std::move(FileName)) {
@@ -209,14 +214,19 @@ bool TIniFile::UpdateFile() {
   return Ok;
 }
 
-std::string SettingsFileName(uintptr_t Root, const std::string& Key) {
-  std::string Base;
-  if (Root == HKEY_LOCAL_MACHINE) {
-    Base = "/etc/xdg";
-  } else {
-    const char* Config = getenv("XDG_CONFIG_HOME");
-    Base = Config && Config[0] == '/' ? std::string(Config) : HomeFolder() + "/.config";
+std::string ConfigFileName(const std::string& Folder, const std::string& Name,
+                           const std::string& Beside) {
+  for (const std::string& Base : {UserConfigFolder(), std::string("/etc/xdg")}) {
+    const std::string File = Base + "/" + Folder + "/" + Name;
+    struct stat Info;
+    if (stat(File.c_str(), &Info) == 0 && S_ISREG(Info.st_mode))
+      return File;
   }
+  return (Beside.empty() || Beside.back() == '/' ? Beside : Beside + "/") + Name;
+}
+
+std::string SettingsFileName(uintptr_t Root, const std::string& Key) {
+  const std::string Base = Root == HKEY_LOCAL_MACHINE ? "/etc/xdg" : UserConfigFolder();
   // Each part of the key becomes a folder; empty, "." and ".." parts are dropped so that a key
   // can never lead outside the settings folder.
   std::string Path = Base;

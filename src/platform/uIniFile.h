@@ -37,3 +37,8 @@ constexpr uintptr_t HKEY_LOCAL_MACHINE = 0x80000002;
 // The ini file that holds the settings of registry key Key ("Software\\Maker\\Product") under
 // Root: machine scope for HKEY_LOCAL_MACHINE, user scope for any other root.
 std::string SettingsFileName(uintptr_t Root, const std::string& Key);
+// Where a program's configuration file Name is read from: Folder/Name in the user's
+// configuration folder ($XDG_CONFIG_HOME, else ~/.config), else in the system's (/etc/xdg),
+// whichever exists first; else Beside/Name, beside the program.
+std::string ConfigFileName(const std::string& Folder, const std::string& Name,
+                           const std::string& Beside);

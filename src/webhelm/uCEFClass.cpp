@@ -573,6 +573,28 @@ bool TCEFObject::LinkClick(int Frame, const std::string& Link, bool LinkExact,
                       WaitForLoad);
 }
 
+bool TCEFObject::WaitFor(int Kind, const std::string& Value, int LimitSec, bool& Met) {
+  Met = false;
+  if (!SendCommand("WAITFOR " +
+                   CommaTextJoin({std::to_string(Kind), Value, std::to_string(LimitSec)})))
+    return false;
+  // Helmview answers at its limit at the latest; the margin is for a busy machine.
+  if (!WaitForAnswer(LimitSec + 10)) {
+    ProbeAfterTimeOut(true);
+    return false;
+  }
+  if (FAnswerFailed)
+    return false;
+  if (FResponse == CEF_OK) {
+    Met = true;
+    return true;
+  }
+  if (FResponse == std::string(CEF_HOST_ERROR) + CEF_WAIT_NOT_MET)
+    return true;
+  FLastError = AnswerErrorText(FResponse);
+  return false;
+}
+
 bool TCEFObject::SetAuthParam(bool AutoLogon, const std::string& User,
                               const std::string& Password) {
   FSettings.HasAuthParam = true;

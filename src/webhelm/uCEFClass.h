@@ -104,6 +104,10 @@ public:
   bool ButtonClick(int Frame, const std::string& Form, const std::string& Field, bool WaitForLoad);
   bool LinkClick(int Frame, const std::string& Link, bool LinkExact, const std::string& Text,
                  bool TextExact, bool CaseSensitive, bool WaitForLoad);
+  // WAITFOR: waits until the page shows what Kind (1 text, 2 element by CSS selector, 3 part
+  // of the address) and Value say, at most LimitSec seconds; Met is false when the page did not
+  // in time. False (LastError) when the condition cannot be waited for or Helmview fails.
+  bool WaitFor(int Kind, const std::string& Value, int LimitSec, bool& Met);
   // Credentials for logons: AutoLogon answers them without asking; otherwise they fill the
   // logon dialog. They travel enciphered with the logon key.
   bool SetAuthParam(bool AutoLogon, const std::string& User, const std::string& Password);
@@ -158,6 +162,7 @@ public:
   // Text of the last answer; not cleared when a new command is sent.
   const std::string& Response() const { return FResponse; }
   const std::string& LastError() const { return FLastError; }
+  void SetLastError(const std::string& Error) { FLastError = Error; }
   // Milliseconds that the last wait for a page load took.
   int32_t WaitMSeconds() const { return FmSeconds; }
   TRunResult RunResult() const { return FRunResult; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AFPlugin.h"
+#include "uPageCondition.h"
 #include "uStringLists.h"
 #include "uWebhelmDM.h"
 #include "uWebhelmText.h"
@@ -100,6 +101,7 @@ bool ExecFillForm(TAFActionParams& Params) {
   const bool ClickButton = List.BoolValue("clickbutton", false);
   const std::string FormButton = ExpandVariables(List.Values("formbutton"));
   const bool WaitForLoad = List.BoolValue("waitforload", true);
+  const TPageCondition Condition = ReadPageCondition(List);
 
   TCEFObject* Session = AcquireTaskSession(Params.TaskID, Options);
   if (!Session)
@@ -123,12 +125,21 @@ bool ExecFillForm(TAFActionParams& Params) {
     if (!Result)
       ReportError(Params.TaskID, 3, Session->LastError());
   }
+  // The step is done when the page shows what the user waits for.
+  if (Result && !AwaitPageCondition(Session, Condition)) {
+    ReportError(Params.TaskID, 3, ActionErrorText(Session->LastError()));
+    Result = false;
+  }
   return Result;
 }
 
 void DescrFillForm(TAFActionParams& Params, std::string& Descr) {
-  std::string Address = TParamList(Params).Values("address");
+  const TParamList List(Params);
+  std::string Address = List.Values("address");
   if (Address.empty())
     Address = "current page";
+  const std::string Until = ConditionText(ReadPageCondition(List));
+  if (!Until.empty())
+    Address += "; until " + Until;
   Descr += " (" + Address + ")";
 }

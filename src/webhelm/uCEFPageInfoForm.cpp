@@ -1,6 +1,7 @@
 #include "uCEFPageInfoForm.h"
 
 #include "AFPlugin.h"
+#include "uPageCondition.h"
 #include "uStringLists.h"
 #include "uWebhelmDM.h"
 #include "uWebhelmText.h"
@@ -30,6 +31,7 @@ bool ExecPageInfo(TAFActionParams& Params) {
   const std::string TextVar = ItemVariable(List, "gettext", "textvar");
   const std::string LinksVar = ItemVariable(List, "getlinks", "liksvar");
   const int Frame = StrToIntDef(ExpandVariables(List.Values("framevar")), -1);
+  const TPageCondition Condition = ReadPageCondition(List);
 
   TCEFObject* Session = AcquireTaskSession(Params.TaskID, Options);
   if (!Session)
@@ -38,6 +40,11 @@ bool ExecPageInfo(TAFActionParams& Params) {
   ApplyCommonOptions(Session, waPageInfo, Options);
   if (!OpenAddress(Session, Params.TaskID, Options.Address))
     return false;
+  // Nothing is read from a page that has not yet shown what the user waits for.
+  if (!AwaitPageCondition(Session, Condition)) {
+    ReportError(Params.TaskID, 3, ActionErrorText(Session->LastError()));
+    return false;
+  }
 
   if (!FrameCountVar.empty()) {
     int Count = 0;

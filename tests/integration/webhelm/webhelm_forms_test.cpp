@@ -106,7 +106,12 @@ TEST_F(WebhelmForms, DescriptionsOfFillFormAndClickLink) {
              {"A_CEF_CLICKLINK", {"linktext={page}"}},
              {"A_CEF_CLICKLINK", {"linkaddress=/only/address"}},
              {"A_CEF_CLICKLINK", {}},
-             {"A_CEF_PAGEINFO", {"address=http://127.0.0.1/"}}},
+             {"A_CEF_PAGEINFO", {"address=http://127.0.0.1/"}},
+             // A condition to wait for is part of the description; an unknown kind is none.
+             {"A_CEF_CLICKLINK", {"linktext=Show", "waitfor=2", "waitforvalue=#{page}"}},
+             {"A_CEF_CLICKLINK", {"waitfor=3", "waitforvalue=/done"}},
+             {"A_CEF_WEBFORM", {"waitfor=1", "waitforvalue=Paid"}},
+             {"A_CEF_WEBFORM", {"address=http://127.0.0.1/x", "waitfor=7", "waitforvalue=No"}}},
             {{"page", "home"}});
   TKvhostRun Run;
   ASSERT_TRUE(Run.Start({"describe", Task}));
@@ -115,7 +120,11 @@ TEST_F(WebhelmForms, DescriptionsOfFillFormAndClickLink) {
   for (const char* Line :
        {"CEF Fill Web Form (current page)", "CEF Fill Web Form (http://127.0.0.1/{page})",
         "CEF Click Link (/page/home; Next)", "CEF Click Link (home)",
-        "CEF Click Link (/only/address)", "CEF Click Link ()", "CEF Web Page Information"})
+        "CEF Click Link (/only/address)", "CEF Click Link ()", "CEF Web Page Information",
+        "CEF Click Link (Show; until the element \"#home\")",
+        "CEF Click Link (until an address containing \"/done\")",
+        "CEF Fill Web Form (current page; until the text \"Paid\")",
+        "CEF Fill Web Form (http://127.0.0.1/x)\n"})
     EXPECT_TRUE(Has(Output, Line)) << Line << "\n" << Output;
 }
 

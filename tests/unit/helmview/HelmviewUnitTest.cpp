@@ -65,6 +65,26 @@ TEST(CEFConfig, ValuesAreTrimmedAndEmptyValuesKept) {
   EXPECT_EQ(G.ClientWindow, 42u);
 }
 
+// Installed, Helmview's folder is read-only: the user's configuration folder comes first.
+TEST(CEFConfig, UsersConfigurationFolderComesBeforeHelmviewsFolder) {
+  TTempDir Dir, Config;
+  const char* Old = getenv("XDG_CONFIG_HOME");
+  const std::string Saved = Old ? Old : "";
+  setenv("XDG_CONFIG_HOME", Config.Path.c_str(), 1);
+  WriteFile(Dir.Path / "CEFConfig.ini", "[cef]\nceffolder=beside\n");
+  TCEFGlobal G;
+  ReadCEFConfig(Dir.Path.string(), {"Helmview"}, G);
+  EXPECT_EQ(G.CEFFolder, "beside");
+  fs::create_directories(Config.Path / "webhelm");
+  WriteFile(Config.Path / "webhelm" / "CEFConfig.ini", "[cef]\nceffolder=configured\n");
+  ReadCEFConfig(Dir.Path.string(), {"Helmview"}, G);
+  EXPECT_EQ(G.CEFFolder, "configured");
+  if (Old)
+    setenv("XDG_CONFIG_HOME", Saved.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST(CEFConfig, TemporaryFolderIsTakenRelativeToHelmviewsFolder) {
   const struct {
     std::string Value;
@@ -244,6 +264,29 @@ TEST(CommandParams, SnapshotItemsTakeTheirDefaults) {
     std::string Error;
     EXPECT_FALSE(ParseSnapshotParams(Params, Snapshot, Error)) << Params;
     EXPECT_EQ(Error, "Filename is empty") << Params;
+  }
+}
+
+TEST(CommandParams, WaitForTakesAKnownKindAValueAndALimitInRange) {
+  TWaitForParams Wait;
+  std::string Error;
+  ASSERT_TRUE(ParseWaitForParams("2,\"#out > p, li\",300", Wait, Error)) << Error;
+  EXPECT_EQ(Wait.Kind, wkElement);
+  EXPECT_EQ(Wait.Value, "#out > p, li");
+  EXPECT_EQ(Wait.LimitMs, 300000);
+  const struct {
+    const char* Params;
+    const char* Error;
+  } Refused[] = {{"0,x,5", "Unknown condition \"0\""},
+                 {"4,x,5", "Unknown condition \"4\""},
+                 {"text,x,5", "Unknown condition \"text\""},
+                 {"1,,5", "The condition is empty"},
+                 {"3,/done,0", "The time limit \"0\" is not 1 to 300 seconds"},
+                 {"3,/done,301", "The time limit \"301\" is not 1 to 300 seconds"},
+                 {"3,/done", "The time limit \"\" is not 1 to 300 seconds"}};
+  for (const auto& C : Refused) {
+    EXPECT_FALSE(ParseWaitForParams(C.Params, Wait, Error)) << C.Params;
+    EXPECT_EQ(Error, C.Error) << C.Params;
   }
 }
 

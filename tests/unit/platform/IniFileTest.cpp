@@ -132,3 +132,33 @@ TEST(SettingsFile, NamesFollowRootAndKey) {
   else
     unsetenv("XDG_CONFIG_HOME");
 }
+
+// A program's configuration file: the user's configuration folder first, then the system's,
+// then the one beside the program.
+TEST_F(TIniFiles, ConfigFileIsTakenFromTheUsersFolderThenBesideTheProgram) {
+  const char* Old = getenv("XDG_CONFIG_HOME");
+  const std::string Saved = Old ? Old : "";
+  const std::string User = FRoot + "/config";
+  setenv("XDG_CONFIG_HOME", User.c_str(), 1);
+  const std::string Beside = FRoot + "/program";
+  // Unless this machine has one of its own in /etc/xdg, the file beside the program is taken.
+  const bool SystemOne = fs::exists("/etc/xdg/kvtest/app.ini");
+  if (!SystemOne) {
+    EXPECT_EQ(ConfigFileName("kvtest", "app.ini", Beside), Beside + "/app.ini");
+    EXPECT_EQ(ConfigFileName("kvtest", "app.ini", Beside + "/"), Beside + "/app.ini");
+  }
+  // A folder of that name is no file.
+  fs::create_directories(User + "/kvtest/app.ini");
+  if (!SystemOne) {
+    EXPECT_EQ(ConfigFileName("kvtest", "app.ini", Beside), Beside + "/app.ini");
+  }
+  fs::remove(User + "/kvtest/app.ini");
+  TIniFile Ini(User + "/kvtest/app.ini");
+  Ini.WriteString("s", "k", "user");
+  ASSERT_TRUE(Ini.UpdateFile());
+  EXPECT_EQ(ConfigFileName("kvtest", "app.ini", Beside), User + "/kvtest/app.ini");
+  if (Old)
+    setenv("XDG_CONFIG_HOME", Saved.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+}
