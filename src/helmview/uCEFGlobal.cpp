@@ -176,11 +176,11 @@ std::vector<std::string> MissingEngineFiles() {
   return Missing;
 }
 
-QWebEngineProfile* CreateGlobalProfile(const TCEFGlobal& Global, QObject* Parent) {
-  const QString Root = QString::fromStdString(IncludeSlash(Global.TempFolder) + "cef/");
+QWebEngineProfile* CreateGlobalProfile(const std::string& DataFolder,
+                                       const std::string& CacheFolder, QObject* Parent) {
   auto* Profile = new QWebEngineProfile(QStringLiteral("Helmview"), Parent);
-  Profile->setPersistentStoragePath(Root + "User Data");
-  Profile->setCachePath(Root + "cache");
+  Profile->setPersistentStoragePath(QString::fromStdString(DataFolder));
+  Profile->setCachePath(QString::fromStdString(CacheFolder));
   Profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
   Profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
   return Profile;

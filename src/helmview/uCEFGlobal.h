@@ -61,6 +61,7 @@ void PrepareEngineEnvironment(TCEFGlobal& Global);
 // all are present. Call after PrepareEngineEnvironment.
 std::vector<std::string> MissingEngineFiles();
 
-// The profile of this run: cache below TempFolder/cef/cache, data and cookies below
-// TempFolder/cef/User Data; session cookies are not kept.
-QWebEngineProfile* CreateGlobalProfile(const TCEFGlobal& Global, QObject* Parent);
+// The profile of this run, with its data and cookies in DataFolder and its cache in
+// CacheFolder; session cookies are not kept.
+QWebEngineProfile* CreateGlobalProfile(const std::string& DataFolder,
+                                       const std::string& CacheFolder, QObject* Parent);

@@ -54,6 +54,10 @@ constexpr int MaxPopupsPerPage = 20;
 // How long a closing Helmview waits for the client to take the report of lost downloads (the
 // client asks every 500 ms while downloads run).
 constexpr int LostReportWaitMs = 5000;
+// How long after its last load a page keeps the browser from closing: a page may start a
+// download by a timer or a script shortly after it has loaded, and that download is the task's
+// file, not to be dropped by the close.
+constexpr int CloseGraceMs = 2000;
 
 // Lets the window settle after a change of its state: the engine paints the page at the new
 // size shortly afterwards.
@@ -118,6 +122,8 @@ TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile,
     });
     FClientWatch.start();
   }
+  FCloseGrace.setSingleShot(true);
+  connect(&FCloseGrace, &QTimer::timeout, this, &TMainBrowser::CloseGraceTimer);
 
   FInterceptor = new TReferrerInterceptor(this);
   FProfile->setUrlRequestInterceptor(FInterceptor);
@@ -463,6 +469,17 @@ void TMainBrowser::closeEvent(QCloseEvent* Event) {
     return;
   FClosing = true;
   SavePlacement();
+  // The page stays, and stays visible (a hidden page's timers are slowed), until its grace has
+  // passed; downloads it starts meanwhile are taken.
+  const int Grace = FSinceLoadEnd.isValid() ? CloseGraceMs - int(FSinceLoadEnd.elapsed()) : 0;
+  if (Grace > 0) {
+    FCloseGrace.start(Grace);
+    return;
+  }
+  CloseGraceTimer();
+}
+
+void TMainBrowser::CloseGraceTimer() {
   hide();
   // Running downloads are the user's files: the browser closes when they have ended (a stalled
   // one is given up, so this wait has an end).
@@ -575,10 +592,6 @@ void TMainBrowser::CommandProcess() {
   if (Word == "OPEN") {
     OpenAddress(Params);
   } else if (Word == "EXIT") {
-    // A page whose address turns out to be a download asks for it just after its load ended:
-    // let that download begin first, so the client's last look finds it running.
-    if (FSinceLoadEnd.isValid() && FSinceLoadEnd.elapsed() < TLoadState::ClickSettleMs)
-      Settle(TLoadState::ClickSettleMs - int(FSinceLoadEnd.elapsed()));
     // The ready answer goes out before the close: both travel through the same queue.
     PostAnswer(acReady, CEF_READY);
     PostMessage(FHandle, WM_CLOSE, 0, 0);
@@ -812,7 +825,8 @@ void TMainBrowser::SetDownloadDefs(const std::string& AParams) {
 }
 
 void TMainBrowser::ReturnDownloadStatus(const std::string& AParams) {
-  std::string Answer = FDownloads->InFileDownloading() ? "-1" : "0";
+  // A closing page may still start a download: it counts as running until its grace is over.
+  std::string Answer = FDownloads->InFileDownloading() || FCloseGrace.isActive() ? "-1" : "0";
   // Only a client that asks for the report gets lines after the status.
   if (ParseSwitchParam(AParams))
     for (const std::string& Line : FDownloads->TakeReport())
@@ -821,8 +835,9 @@ void TMainBrowser::ReturnDownloadStatus(const std::string& AParams) {
 }
 
 void TMainBrowser::WebhelmBeforeDownload(QWebEngineDownloadRequest* Download) {
-  // Not accepting a request cancels it.
-  if (!Download || !FPage || FClosing || Download->page() != FPage)
+  // Not accepting a request cancels it. While the browser closes, a download of its page is
+  // still taken (the page lives until then).
+  if (!Download || !FPage || Download->page() != FPage)
     return;
   const std::string Refusal = FDownloads->Refusal(Download);
   if (!Refusal.empty()) {

@@ -73,6 +73,7 @@ private:
   std::unique_ptr<Ui::TMainBrowser> ui;
   QLabel* FStatus[2] = {nullptr, nullptr};
   QTimer FClientWatch; // closes Helmview once its client window is gone for good
+  QTimer FCloseGrace;  // runs while a closing page may still start a download
 
   TCEFGlobal FGlobal;
   QWebEngineProfile* FProfile;
@@ -145,6 +146,8 @@ private:
   void ReturnDownloadStatus(const std::string& AParams);
   void SetAuthParam(const std::string& AParams);
   void DoSnapshot(const std::string& AParams);
+  // The end of the close's grace for the page (CloseGraceMs after its last load).
+  void CloseGraceTimer();
   void CloseAfterReport();
   void CloseBrowser();
 

@@ -3,6 +3,7 @@
 #include "../common/CoreApi.h"
 #include "../common/uCipherKeys.h"
 #include "../common/uDownloadJournal.h"
+#include "../common/uSessionLitter.h"
 #include "../common/uSimpleCrypt.h"
 #include "../common/uStringLists.h"
 #include "../platform/uMessages.h"
@@ -157,6 +158,9 @@ TCEFObject::TCEFObject(const std::string& CEFPath) : FCEFPath(CEFPath) {
     FRunResult = rrCantRun;
     return;
   }
+  // Sessions of a process that was killed cannot remove their files: the next one does.
+  static std::once_flag LitterSwept;
+  std::call_once(LitterSwept, [this] { RemoveDeadSessionFiles(FExchangeFolder); });
   FWin = CreateMessageWindow([this](HWND Wnd, uint32_t Msg, WPARAM wParam, LPARAM lParam) {
     return WndProc(Wnd, Msg, wParam, lParam);
   });
@@ -552,7 +556,10 @@ bool TCEFObject::Open(const std::string& Address) {
   if (Address.empty())
     return true;
   Await("The page \"" + Address + "\" did not finish loading");
-  return ReadyCommand("OPEN " + Address, 60);
+  if (!ReadyCommand("OPEN " + Address, 60))
+    return false;
+  FPageGoneCause.clear();
+  return true;
 }
 
 bool TCEFObject::GetFrameCount(int& Count) {
@@ -591,6 +598,9 @@ bool TCEFObject::GetSelectOptions(int Frame, const std::string& Form, const std:
 }
 
 bool TCEFObject::SetDownloadDefs(const std::string& Folder, bool Overwrite) {
+  FSettings.HasDownloadDefs = true;
+  FSettings.DownloadFolder = Folder;
+  FSettings.Overwrite = Overwrite;
   Await("Helmview did not answer the download settings");
   return ReadyCommand("DOWNLOADDEFS " + CommaTextJoin({Folder, BoolText(Overwrite)}), 2);
 }
@@ -661,6 +671,11 @@ bool TCEFObject::WaitFor(int Kind, const std::string& Value, int LimitSec, bool&
 
 bool TCEFObject::SetAuthParam(bool AutoLogon, const std::string& User, const std::string& Password,
                               const std::string& Address) {
+  FSettings.HasAuthParam = true;
+  FSettings.AutoLogon = AutoLogon;
+  FSettings.User = User;
+  FSettings.Password = Password;
+  FSettings.Address = Address;
   std::string Credentials;
   if (!EncryptText(CommaTextJoin({User, Password}), Credentials, LogonKey())) {
     FLastError = "Can't encrypt information";
@@ -670,6 +685,16 @@ bool TCEFObject::SetAuthParam(bool AutoLogon, const std::string& User, const std
   return ReadyCommand("SETAUTHPARAM " + BoolText(AutoLogon) + "," + Credentials +
                           (Address.empty() ? "" : "," + CommaTextJoin({Address})),
                       2);
+}
+
+bool TCEFObject::ApplySettings(const TSettings& Settings) {
+  bool Result = true;
+  if (Settings.HasDownloadDefs)
+    Result = SetDownloadDefs(Settings.DownloadFolder, Settings.Overwrite);
+  if (Settings.HasAuthParam)
+    Result = SetAuthParam(Settings.AutoLogon, Settings.User, Settings.Password, Settings.Address) &&
+             Result;
+  return Result;
 }
 
 bool TCEFObject::CEFLock(bool Lock) {

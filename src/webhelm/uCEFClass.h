@@ -81,7 +81,7 @@ public:
   bool WaitForReady();
 
   // OPEN; waits up to 60 s for the ready answer (restarted by every other answer). An empty
-  // address sends nothing and succeeds.
+  // address sends nothing and succeeds. A page that opens ends PageGone.
   bool Open(const std::string& Address);
   // FRAMECOUNT; Count is the answer read as a decimal integer, 0 when it is not one (an error
   // answer included).
@@ -140,6 +140,29 @@ public:
   bool IsRunning() const;
   // Helmview has announced its window.
   bool IsInitialized() const { return FCEFWin != 0; }
+  // Helmview let a command and the console probe after it both time out (IsRunning is false).
+  bool Unresponsive() const { return FUnresponsive; }
+
+  // A session that stands in for one whose Helmview was lost: the page the lost one showed is
+  // gone until this session opens one of its own. Cause says what became of the lost Helmview.
+  void MarkPageGone(const std::string& Cause) { FPageGoneCause = Cause; }
+  bool PageGone() const { return !FPageGoneCause.empty(); }
+  const std::string& PageGoneCause() const { return FPageGoneCause; }
+  // The download and logon settings the session was given (SetDownloadDefs, SetAuthParam), so
+  // that a session standing in for a lost one behaves as the task set it up.
+  struct TSettings {
+    bool HasDownloadDefs = false;
+    std::string DownloadFolder;
+    bool Overwrite = false;
+    bool HasAuthParam = false;
+    bool AutoLogon = false;
+    std::string User;
+    std::string Password;
+    std::string Address; // the origin the credentials belong to
+  };
+  const TSettings& Settings() const { return FSettings; }
+  // Gives this session the settings of another one; true when every command succeeded.
+  bool ApplySettings(const TSettings& Settings);
 
   // Text of the last answer; not cleared when a new command is sent.
   const std::string& Response() const { return FResponse; }
@@ -188,6 +211,8 @@ private:
   bool FTimedOut = false; // the last wait ran out
   std::string FClicked;   // what the click command in progress does, for its sentences
   std::vector<std::string> FLostDownloads;
+  std::string FPageGoneCause;
+  TSettings FSettings;
   TRunResult FRunResult = rrNotTried;
   int32_t FmSeconds = 0;
 

@@ -15,7 +15,7 @@ bool ExecLinkClick(TAFActionParams& Params) {
   const bool WaitForLoad = List.BoolValue("waitforload", true);
   const TPageCondition Condition = ReadPageCondition(List);
 
-  TCEFObject* Session = AcquireTaskSession(Params.TaskID);
+  TCEFObject* Session = AcquireTaskSession(Params.TaskID, Options);
   if (!Session)
     return false;
   TActionFinish Finish(Session, Params.TaskID, Options.Keep);

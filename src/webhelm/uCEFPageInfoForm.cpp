@@ -33,7 +33,7 @@ bool ExecPageInfo(TAFActionParams& Params) {
   const int Frame = StrToIntDef(ExpandVariables(List.Values("framevar")), -1);
   const TPageCondition Condition = ReadPageCondition(List);
 
-  TCEFObject* Session = AcquireTaskSession(Params.TaskID);
+  TCEFObject* Session = AcquireTaskSession(Params.TaskID, Options);
   if (!Session)
     return false;
   TActionFinish Finish(Session, Params.TaskID, Options.Keep);
