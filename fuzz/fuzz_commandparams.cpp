@@ -1,7 +1,8 @@
 // Helmview's commands that do not run in the page: any parameter text is read (a snapshot
-// without a file name is refused with Helmview's answer), and what the client writes for each
-// command reads back as the client meant it.
+// without a usable file name and a wait for an unusable condition are refused with Helmview's
+// answer), and what the client writes for each command reads back as the client meant it.
 #include "uCipherKeys.h"
+#include "uEscapeText.h"
 #include "uExchange.h"
 #include "uFuzzCheck.h"
 #include "uSimpleCrypt.h"
@@ -32,12 +33,25 @@ void CheckAnyParams(const std::string& Params) {
   TSnapshotParams Snapshot;
   std::string Error;
   const bool Ok = ParseSnapshotParams(Params, Snapshot, Error);
-  Require(Ok == !Snapshot.FileName.empty(), "a snapshot needs exactly a file name");
-  Require(Ok || Error == "Filename is empty", "a refused snapshot says why");
+  Require(Ok == UsableFileName(Snapshot.FileName), "a snapshot needs exactly a usable file name");
+  Require(Ok || !Error.empty(), "a refused snapshot says why");
   Require(Snapshot.Format >= 0 && Snapshot.Format <= 3, "the format is one of the four");
+
+  TWaitForParams Wait;
+  if (ParseWaitForParams(Params, Wait, Error))
+    Require(Wait.Kind >= wkText && Wait.Kind <= wkAddress && !Wait.Value.empty() &&
+                Wait.LimitMs >= 1000 && Wait.LimitMs <= 300000,
+            "a wait taken has a known kind, a value and a limit of 1 to 300 s");
+  else
+    Require(!Error.empty(), "a refused wait says why");
 
   (void)ParseDownloadDefs(Params);
   (void)ParseAuthParams(Params);
+}
+
+// A name a snapshot can be saved under: not empty, no control or direction characters.
+bool UsableFileName(const std::string& FileName) {
+  return !FileName.empty() && EscapeControls(FileName) == FileName;
 }
 
 // The parameter text of a command as it arrives after the word.
@@ -56,7 +70,9 @@ void CheckClientParams(FuzzedDataProvider& Provider) {
     std::erase(Result, '\0');
     return Result;
   };
-  const std::string FileName = Text(), Folder = Text(), User = Text(), Password = Text();
+  const std::string FileName = Text(), Folder = Text(), User = Text(), Password = Text(),
+                    Address = Text(), Condition = Text();
+  const int Kind = Provider.ConsumeIntegral<int>(), Seconds = Provider.ConsumeIntegral<int>();
   const int Format = Provider.ConsumeIntegral<int>();
   const bool Maximize = Provider.ConsumeBool(), Overwrite = Provider.ConsumeBool();
   const bool Switch = Provider.ConsumeBool();
@@ -65,7 +81,7 @@ void CheckClientParams(FuzzedDataProvider& Provider) {
   std::string Error;
   const bool Ok = ParseSnapshotParams(
       Sent(SnapshotCommand(FileName, Format, Maximize, Overwrite), "SNAPSHOT"), Snapshot, Error);
-  Require(Ok == !FileName.empty(), "a snapshot is refused only without a file name");
+  Require(Ok == UsableFileName(FileName), "a snapshot is refused only without a usable name");
   Require(!Ok || (Snapshot.FileName == FileName &&
                   Snapshot.Format == (Format >= 0 && Format <= 3 ? Format : 0) &&
                   Snapshot.Maximize == Maximize && Snapshot.Overwrite == Overwrite),
@@ -79,8 +95,19 @@ void CheckClientParams(FuzzedDataProvider& Provider) {
   Require(EncryptText(CommaTextJoin({User, Password}), Credentials, LogonKey()),
           "credentials encipher");
   const TAuthParams Auth =
-      ParseAuthParams(Sent(AuthParamCommand(Switch, Credentials), "SETAUTHPARAM"));
-  Require(Auth.AutoLogin == Switch && Auth.Credentials == Credentials, "the credentials arrive");
+      ParseAuthParams(Sent(AuthParamCommand(Switch, Credentials, Address), "SETAUTHPARAM"));
+  Require(Auth.AutoLogin == Switch && Auth.Credentials == Credentials && Auth.Address == Address,
+          "the credentials and their address arrive");
+
+  TWaitForParams Wait;
+  const bool Usable =
+      Kind >= wkText && Kind <= wkAddress && !Condition.empty() && Seconds >= 1 && Seconds <= 300;
+  Require(ParseWaitForParams(Sent(WaitForCommand(Kind, Condition, Seconds), "WAITFOR"), Wait,
+                             Error) == Usable,
+          "a wait is refused only for an unusable kind, condition or limit");
+  Require(!Usable ||
+              (Wait.Kind == Kind && Wait.Value == Condition && Wait.LimitMs == Seconds * 1000),
+          "a wait's condition arrives as sent");
 
   for (const char* Word : {"WINDOWLOCK", "CONSOLEMSG", "DOWNLOADSTATUS"})
     Require(ParseSwitchParam(Sent(SwitchCommand(Word, Switch), Word)) == Switch,

@@ -3,7 +3,8 @@
 // offscreen, as Helmview must run here). Prints one "name value" line per figure.
 //   engine_floor start                  prints "ready" once the first page has loaded, then ends
 //   engine_floor work BASEURL COUNT     also: round trip, toHtml of the 1 MB page, grab + PNG,
-//                                       a load of the form page, the form flow, PSS of its tree
+//                                       a load of the form page, the form flow, a read after a
+//                                       result that shows 1 s after a click, PSS of its tree
 #include "uBenchFigures.h"
 
 #include <QApplication>
@@ -188,6 +189,68 @@ int main(int argc, char** argv) {
       }))
     return Fail("the form flow");
   Print("formflow", Median(Times));
+
+  // The React form: five fields typed through the value setters, submitted through the page,
+  // done when the page's handler has been answered by the server.
+  const QString React =
+      "(function () { var f = document.forms.order;"
+      " function type(el, v) {"
+      "  var p = el.tagName === 'TEXTAREA' ? HTMLTextAreaElement.prototype"
+      "        : el.tagName === 'SELECT' ? HTMLSelectElement.prototype : "
+      "HTMLInputElement.prototype;"
+      "  Object.getOwnPropertyDescriptor(p, 'value').set.call(el, v);"
+      "  el.dispatchEvent(new Event('input', { bubbles: true }));"
+      "  el.dispatchEvent(new Event('change', { bubbles: true })); }"
+      " type(f.elements.name, 'bench user'); type(f.elements.email, 'bench@example.org');"
+      " type(f.elements.secret, 'pw'); type(f.elements.note, 'first');"
+      " type(f.elements.size, 'l'); })();";
+  if (!Timed(Count, [&] {
+        if (!Load(View, Base + "/modern/react-form.html"))
+          return false;
+        RunScript(Page, React);
+        RunScript(Page, "document.forms.order.requestSubmit()");
+        for (int Try = 0; Try < 500; ++Try)
+          if (RunScript(Page, "document.getElementById('status').textContent").toString() ==
+              "saved")
+            return true;
+        return false;
+      }))
+    return Fail("the React form flow");
+  Print("reactflow", Median(Times));
+  // A result the page's script fetches 1 s after the click: click, wait until it shows (told by
+  // the page's title, which an observer sets), read the text. Hidden, as the session bench's
+  // unattended steps run: the engine holds back a hidden page's timers.
+  View.hide();
+  if (!Timed(Count, [&] {
+        if (!Load(View, Base + "/modern/delayed?after=1000"))
+          return false;
+        const bool Shown = WaitFor([&](std::function<void()> Done) {
+          auto* Connection = new QMetaObject::Connection;
+          *Connection =
+              QObject::connect(&Page, &QWebEnginePage::titleChanged, [=](const QString& T) {
+                if (T != "shown")
+                  return;
+                QObject::disconnect(*Connection);
+                delete Connection;
+                Done();
+              });
+          Page.runJavaScript("new MutationObserver(function () {"
+                             " if (document.getElementById('result')) document.title = 'shown';"
+                             "}).observe(document.body, { childList: true, subtree: true });"
+                             "show();");
+        });
+        QString Text;
+        WaitFor([&](std::function<void()> Done) {
+          Page.toPlainText([&, Done](const QString& Value) {
+            Text = Value;
+            Done();
+          });
+        });
+        return Shown && Text.contains("Result: 42");
+      }))
+    return Fail("the delayed result");
+  Print("delayed", Median(Times));
+  View.show();
 
   if (!Load(View, Base + "/forms.html"))
     return Fail("loading the form page");

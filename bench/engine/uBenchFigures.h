@@ -19,8 +19,9 @@ TTreeMemory TreeMemory(uint32_t Root);
 
 // The engine floor's figures by name: "start" (process start to its first page, the median of
 // Starts launches), and from one more run: "roundtrip", "gethtml", "snapshot", "load",
-// "formflow" (ms, medians of Count), "pss" and "uss" (MiB). engine_floor is looked up beside the
-// running program. False with Error when a launch or a step failed.
+// "formflow", "reactflow", "delayed" (ms, medians of Count), "pss" and "uss" (MiB).
+// engine_floor is looked up beside the running program. False with Error when a launch or a
+// step failed.
 bool RunEngineFloor(const std::string& BaseUrl, int Count, int Starts,
                     std::map<std::string, double>& Figures, std::string& Error);
 

@@ -3,6 +3,7 @@
 //   (a) inside a running session: the plug-in loaded by a small in-process host, its browser
 //       already started, the two steps called through the plug-in's entry points;
 //   (b) as one kvhost process, from its start to its exit (Helmview started and closed);
+//   (c) as (a) on a React form whose submit handler posts the fields by script;
 // each beside the same work done directly on the engine (engine_floor) and the ratio.
 //   webhelm_bench [repetitions]    (run from <build>/bin beside kvhost and Webhelm.kvx;
 //                                   headless: QT_QPA_PLATFORM=offscreen)
@@ -188,8 +189,54 @@ bool InSession(const TFixtureServer& Server, int Repetitions) {
     if (I > 0)
       Times.push_back(NowMs() - Start);
   }
-  Actions.JobStop(0, &Read.Params);
   Report("(a) fill 5 fields, submit, read: session", Times, Floor["formflow"], "<= 80 ms");
+
+  // The same on a React form: its submit handler posts the fields and stays on the page, which
+  // says "saved" once the server has answered.
+  TBlock FillReact({"address=" + Server.Url("/modern/react-form.html"), "form=order",
+                    "paramscount=5", "param0000=name,0,0,\"bench user\"",
+                    "param0001=email,0,0,bench@example.org", "param0002=secret,0,0,pw",
+                    "param0003=note,0,1,first", "param0004=size,0,2,Large", "submit=1", "keep=1"},
+                   Task);
+  Times.clear();
+  for (int I = 0; I < Repetitions; ++I) {
+    const double Start = NowMs();
+    bool Saved = Actions.ExecAction(0, &FillReact.Params);
+    for (int Try = 0; Saved && Try < 500; ++Try) {
+      UserVars.clear();
+      Saved = Actions.ExecAction(1, &Read.Params);
+      if (UserVars["Echo"].find("saved") != std::string::npos)
+        break;
+    }
+    if (!Saved || UserVars["Echo"].find("saved") == std::string::npos) {
+      std::fprintf(stderr, "the React form was not saved: %s\n", LastHostError.c_str());
+      return false;
+    }
+    Times.push_back(NowMs() - Start);
+  }
+  Report("(c) fill a React form, submit: session", Times, Floor["reactflow"], "-");
+
+  // A result the page fetches 1 s after the click: the step waits for it, then reads.
+  TBlock Click({"address=" + Server.Url("/modern/delayed?after=1000"), "linktext=Show result",
+                "waitfor=2", "waitforvalue=#result", "hide=1", "keep=1"},
+               Task);
+  Times.clear();
+  for (int I = 0; I < Repetitions; ++I) {
+    UserVars.clear();
+    const double Start = NowMs();
+    const bool Clicked = Actions.ExecAction(2, &Click.Params);
+    const bool Done = Clicked && Actions.ExecAction(1, &Read.Params);
+    if (!Done || UserVars["Echo"].find("Result: 42") == std::string::npos) {
+      std::fprintf(stderr, "the delayed read failed while %s: %s\n%s\n",
+                   Clicked ? "reading" : "clicking", LastHostError.c_str(),
+                   UserVars["Echo"].c_str());
+      return false;
+    }
+    Times.push_back(NowMs() - Start);
+  }
+  Actions.JobStop(0, &Read.Params);
+  Report("(d) click, wait for a result shown 1 s later, read", Times, Floor["delayed"],
+         "floor + (a)'s margin");
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "uExchange.h"
 
 #include "CoreApi.h"
+#include "uEscapeText.h"
 #include "uStringLists.h"
 
 #include <charconv>
@@ -190,14 +191,20 @@ std::string DownloadDefsCommand(const std::string& Folder, bool Overwrite) {
   return "DOWNLOADDEFS " + CommaTextJoin({Folder, Flag(Overwrite)});
 }
 
-std::string AuthParamCommand(bool AutoLogon, const std::string& Credentials) {
-  return "SETAUTHPARAM " + Flag(AutoLogon) + "," + Credentials;
+std::string AuthParamCommand(bool AutoLogon, const std::string& Credentials,
+                             const std::string& Address) {
+  return "SETAUTHPARAM " + Flag(AutoLogon) + "," + Credentials +
+         (Address.empty() ? "" : "," + CommaTextJoin({Address}));
 }
 
 std::string SnapshotCommand(const std::string& FileName, int Format, bool Maximize,
                             bool Overwrite) {
   return "SNAPSHOT " +
          CommaTextJoin({FileName, std::to_string(Format), Flag(Maximize), Flag(Overwrite)});
+}
+
+std::string WaitForCommand(int Kind, const std::string& Value, int Seconds) {
+  return "WAITFOR " + CommaTextJoin({std::to_string(Kind), Value, std::to_string(Seconds)});
 }
 
 bool ParseSwitchParam(const std::string& Params) {
@@ -210,8 +217,8 @@ TDownloadDefs ParseDownloadDefs(const std::string& Params) {
 }
 
 TAuthParams ParseAuthParams(const std::string& Params) {
-  const std::vector<std::string> Items = ParamItems(Params, 2);
-  return {StrToIntDef(Items[0], 0) != 0, Items[1]};
+  const std::vector<std::string> Items = ParamItems(Params, 3);
+  return {StrToIntDef(Items[0], 0) != 0, Items[1], Items[2]};
 }
 
 bool ParseSnapshotParams(const std::string& Params, TSnapshotParams& Snapshot, std::string& Error) {
@@ -225,6 +232,35 @@ bool ParseSnapshotParams(const std::string& Params, TSnapshotParams& Snapshot, s
     Error = "Filename is empty";
     return false;
   }
+  // Page text read into a variable may end up in the name: a line break or a terminal sequence
+  // in a file name is never what the task meant.
+  const std::string Shown = EscapeControls(Snapshot.FileName);
+  if (Shown != Snapshot.FileName) {
+    Error = "The file name \"" + Shown + "\" holds control characters";
+    return false;
+  }
+  return true;
+}
+
+bool ParseWaitForParams(const std::string& Params, TWaitForParams& Wait, std::string& Error) {
+  const std::vector<std::string> Items = ParamItems(Params, 3);
+  const int Kind = StrToIntDef(Items[0], 0);
+  const int Seconds = StrToIntDef(Items[2], 0);
+  if (Kind < wkText || Kind > wkAddress) {
+    Error = "Unknown condition \"" + Items[0] + "\"";
+    return false;
+  }
+  if (Items[1].empty()) {
+    Error = "The condition is empty";
+    return false;
+  }
+  if (Seconds < 1 || Seconds > 300) {
+    Error = "The time limit \"" + Items[2] + "\" is not 1 to 300 seconds";
+    return false;
+  }
+  Wait.Kind = static_cast<TWaitKind>(Kind);
+  Wait.Value = Items[1];
+  Wait.LimitMs = Seconds * 1000;
   return true;
 }
 

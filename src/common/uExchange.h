@@ -27,6 +27,9 @@ inline constexpr const char* CEF_READY = "CEFcmd>>>";
 inline constexpr const char* CEF_OK = "OK";
 inline constexpr const char* CEF_SCRIPT_ERROR = "ERROR|";
 inline constexpr const char* CEF_HOST_ERROR = "ERROR| ";
+// WAITFOR's answer when the page did not meet the condition within its limit (after the host
+// error prefix); the client says which condition it was.
+inline constexpr const char* CEF_WAIT_NOT_MET = "Not met";
 
 // The download notices, each sent once, numbered 0 (they answer no command).
 inline constexpr const char* NOTICE_DOWNLOAD_BEGUN = "Begin download";
@@ -122,9 +125,13 @@ std::string LinkClickCommand(int Frame, const std::string& Link, bool LinkExact,
 // report lines).
 std::string SwitchCommand(const std::string& Word, bool On);
 std::string DownloadDefsCommand(const std::string& Folder, bool Overwrite);
-// Credentials: "user,password" already enciphered with the logon key.
-std::string AuthParamCommand(bool AutoLogon, const std::string& Credentials);
+// Credentials: "user,password" already enciphered with the logon key; Address: the address the
+// step opens (the credentials' origin), empty for the page shown.
+std::string AuthParamCommand(bool AutoLogon, const std::string& Credentials,
+                             const std::string& Address);
 std::string SnapshotCommand(const std::string& FileName, int Format, bool Maximize, bool Overwrite);
+// Kind: a TWaitKind; Seconds 1 to 300.
+std::string WaitForCommand(int Kind, const std::string& Value, int Seconds);
 
 // ---------------------------------------------------------------------------------------------
 // The parameters of the commands that do not run in the page, read as the client writes them.
@@ -142,7 +149,9 @@ TDownloadDefs ParseDownloadDefs(const std::string& Params);
 struct TAuthParams {
   bool AutoLogin = false;  // answer logons with the stored credentials
   std::string Credentials; // enciphered "user,password", as the client sent it
+  std::string Address;     // the address the step opens; empty: the page shown
 };
+// SETAUTHPARAM autologin,credentials[,address]
 TAuthParams ParseAuthParams(const std::string& Params);
 
 struct TSnapshotParams {
@@ -151,8 +160,20 @@ struct TSnapshotParams {
   bool Maximize = true;
   bool Overwrite = false; // false: a file of that name makes the new one a numbered name
 };
-// False with Error the answer Helmview gives ("Filename is empty").
+// False with Error the answer Helmview gives ("Filename is empty", or a name that holds control
+// or direction characters).
 bool ParseSnapshotParams(const std::string& Params, TSnapshotParams& Snapshot, std::string& Error);
+
+// What WAITFOR waits for.
+enum TWaitKind { wkText = 1, wkElement = 2, wkAddress = 3 };
+struct TWaitForParams {
+  TWaitKind Kind = wkText;
+  std::string Value; // the text, the CSS selector, or a part of the address
+  int LimitMs = 0;   // how long the page has to meet the condition
+};
+// WAITFOR kind,value,seconds with kind 1 text, 2 element, 3 address and seconds 1 to 300.
+// False with Error the answer Helmview gives for a kind, value or limit it cannot use.
+bool ParseWaitForParams(const std::string& Params, TWaitForParams& Wait, std::string& Error);
 
 // ---------------------------------------------------------------------------------------------
 // DOWNLOADSTATUS's answer: "-1" while a download runs, "0" otherwise, then (when asked for)

@@ -8,6 +8,7 @@
 #include "uCEFGlobal.h"
 #include "uEngineLog.h"
 #include "uMainBrowser.h"
+#include "uProfileCopy.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -51,24 +52,40 @@ int main(int argc, char* argv[]) {
 
     TEngineLog::Install();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication App(argc, argv);
-    App.setQuitOnLastWindowClosed(false);
-    AttachMessageQueueToQt();
-    QWebEngineProfile* Profile = CreateGlobalProfile(Global, &App);
+    TProfileCopy ProfileCopy;
     int Result = 0;
     {
-      TMainBrowser Form(Global, Profile);
-      if (!Form.Handle()) {
-        ReportStartFailure(LastErrorText());
+      QApplication App(argc, argv);
+      App.setQuitOnLastWindowClosed(false);
+      std::string Error;
+      if (!ProfileCopy.Take(IncludeSlash(Global.TempFolder) + "cef", Error)) {
+        ReportStartFailure(Error);
         return 1;
       }
-      if (Global.ClientWindow)
-        PostMessage(Global.ClientWindow, WM_CEF_EXCHANGE, 0, LPARAM(Form.Handle()));
-      QObject::connect(&Form, &TMainBrowser::BrowserClosed, &App, &QApplication::quit);
-      Form.show();
-      Result = App.exec();
+      AttachMessageQueueToQt();
+      QWebEngineProfile* Profile =
+          CreateGlobalProfile(ProfileCopy.Folder(), ProfileCopy.CacheFolder(), &App);
+      {
+        TMainBrowser Form(Global, Profile);
+        if (!Form.Handle()) {
+          ReportStartFailure(LastErrorText());
+          return 1;
+        }
+        if (Global.ClientWindow)
+          PostMessage(Global.ClientWindow, WM_CEF_EXCHANGE, 0, LPARAM(Form.Handle()));
+        QObject::connect(&Form, &TMainBrowser::BrowserClosed, &App, &QApplication::quit);
+        Form.show();
+        Result = App.exec();
+      }
+      // The profile ends before the application: only then does the engine write what it still
+      // holds of the profile (cookies not yet written) before it shuts down.
+      delete Profile;
+      DetachMessageQueueFromQt();
     }
-    DetachMessageQueueFromQt();
+    // The engine has ended with the application: its data is on disk.
+    std::string Report;
+    if (!ProfileCopy.GiveBack(Report))
+      std::fprintf(stderr, "Helmview: %s\n", Report.c_str());
     return Result;
   } catch (const std::exception& E) {
     std::printf("%s: %s\n", typeid(E).name(), E.what());

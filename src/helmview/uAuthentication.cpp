@@ -3,6 +3,7 @@
 #include "../common/uCipherKeys.h"
 #include "../common/uSimpleCrypt.h"
 #include "../common/uStringLists.h"
+#include "uBrowserPage.h"
 #include "uLogin.h"
 
 #include <QAuthenticator>
@@ -24,14 +25,6 @@ bool PlatformHasScreen() {
          QGuiApplication::primaryScreen() != nullptr;
 }
 
-// The origin of Url as scheme://host:port, the port filled in from the scheme.
-QString Origin(const QUrl& Url) {
-  const int Default = Url.scheme() == QLatin1String("https")  ? 443
-                      : Url.scheme() == QLatin1String("http") ? 80
-                                                              : -1;
-  return Url.scheme() + "://" + Url.host() + ":" + QString::number(Url.port(Default));
-}
-
 QString HostAndPort(const QUrl& Url) {
   return Url.port() < 0 ? Url.host() : Url.host() + ":" + QString::number(Url.port());
 }
@@ -49,8 +42,10 @@ QString PrintableRealm(const QString& Realm) {
 TAuthentication::TAuthentication(QWidget* DialogParent)
     : QObject(DialogParent), FDialogParent(DialogParent), FCanAsk(PlatformHasScreen()) {}
 
-void TAuthentication::SetAuthParam(bool AutoLogin, const std::string& Credentials) {
+void TAuthentication::SetAuthParam(bool AutoLogin, const std::string& Credentials,
+                                   const QUrl& For) {
   FAutoLogin = AutoLogin;
+  FOrigin = For;
   std::string Plain;
   if (DecryptText(Credentials, Plain, LogonKey())) {
     std::vector<std::string> Items = CommaTextSplit(Plain);
@@ -63,7 +58,15 @@ void TAuthentication::SetAuthParam(bool AutoLogin, const std::string& Credential
   }
 }
 
-void TAuthentication::SetOrigin(const QUrl& Address) {
+void TAuthentication::Opening(const QUrl& Address) {
+  // Credentials set on a page of no origin (the first, blank one) are for the first address.
+  if (OriginOf(FOrigin).isEmpty() || OriginOf(Address) == OriginOf(FOrigin)) {
+    FOrigin = Address;
+    return;
+  }
+  FAutoLogin = false;
+  FUserName.clear();
+  FPassword.clear();
   FOrigin = Address;
 }
 
@@ -73,20 +76,21 @@ void TAuthentication::LoadEnded() {
 
 void TAuthentication::AuthenticationRequired(const QUrl& Url, QAuthenticator* Auth) {
   QString Refusal;
-  if (!FOrigin.isValid())
+  if (OriginOf(FOrigin).isEmpty())
     Refusal = QStringLiteral("no address has been opened");
-  else if (Origin(Url) != Origin(FOrigin))
-    Refusal = "the stored credentials are only for " + Origin(FOrigin);
-  Answer(Auth, HostAndPort(Url), Refusal);
+  else if (OriginOf(Url) != OriginOf(FOrigin))
+    Refusal = "the stored credentials are only for " + OriginOf(FOrigin);
+  Answer(Auth, Url, HostAndPort(Url), Refusal);
 }
 
-void TAuthentication::ProxyAuthenticationRequired(const QUrl&, QAuthenticator* Auth,
+void TAuthentication::ProxyAuthenticationRequired(const QUrl& Url, QAuthenticator* Auth,
                                                   const QString& Proxy) {
   // The proxy is the user's own setting: it gets the stored credentials whatever the address.
-  Answer(Auth, Proxy, QString());
+  Answer(Auth, Url, Proxy, QString());
 }
 
-void TAuthentication::Answer(QAuthenticator* Auth, const QString& Host, const QString& Refusal) {
+void TAuthentication::Answer(QAuthenticator* Auth, const QUrl& Url, const QString& Host,
+                             const QString& Refusal) {
   const QString Why = !FAutoLogin         ? QStringLiteral("autologon is off")
                       : FUserName.empty() ? QStringLiteral("no user name is stored")
                                           : Refusal;
@@ -103,8 +107,9 @@ void TAuthentication::Answer(QAuthenticator* Auth, const QString& Host, const QS
   if (!FCanAsk) {
     *Auth = QAuthenticator();
     emit LogonFailed("Host " + Host + " asks for a logon (realm \"" + PrintableRealm(Realm) +
-                     "\") that cannot be answered: " + Why +
-                     ", and there is no screen to ask the user");
+                         "\") that cannot be answered: " + Why +
+                         ", and there is no screen to ask the user",
+                     Url);
     return;
   }
   std::string User, Password;

@@ -11,6 +11,8 @@
 #include <QWebEngineProfile>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +52,13 @@ void AddEngineSwitches(const std::string& Switches) {
   setenv("QTWEBENGINE_CHROMIUM_FLAGS", (Current + Switches).c_str(), 1);
 }
 
+// The first number in a file of the kernel's settings; Default when it cannot be read.
+long KernelSetting(const char* File, long Default) {
+  std::ifstream In(File);
+  long Value = Default;
+  return In >> Value ? Value : Default;
+}
+
 std::string QtPath(QLibraryInfo::LibraryPath Which) {
   return QLibraryInfo::path(Which).toStdString();
 }
@@ -82,6 +91,9 @@ void ReadCEFConfig(const std::string& AppFolder, const std::vector<std::string>&
         QDir::cleanPath(QDir(QString::fromStdString(Global.AppFolder))
                             .absoluteFilePath(QString::fromStdString(Global.TempFolder)))
             .toStdString());
+  Global.AcceptDialogs = QString::fromStdString(Trim(Ini.ReadString("cef", "dialogs", "accept")))
+                             .compare(QLatin1String("dismiss"), Qt::CaseInsensitive) != 0;
+  Global.SandboxOff = Ini.ReadInteger("cef", "sandbox", 1) == 0;
   Global.ClientWindow = Args.size() > 1 ? ReadWindowArgument(Args[1]) : 0;
   TWindowPlace Place;
   for (size_t I = 2; I < Args.size(); ++I)
@@ -102,19 +114,36 @@ std::string EngineFolder(const TCEFGlobal& Global) {
   return ExcludeSlash(QDir::cleanPath(Folder).toStdString());
 }
 
-void PrepareEngineEnvironment(const TCEFGlobal& Global) {
+std::string SandboxOffReason(const TCEFGlobal& Global) {
+  if (Global.SandboxOff)
+    return "CEFConfig.ini turns it off (section cef, sandbox = 0)";
+  if (!EnvOr("QTWEBENGINE_DISABLE_SANDBOX", "").empty())
+    return "QTWEBENGINE_DISABLE_SANDBOX is set";
+  if (geteuid() == 0)
+    return "the engine cannot sandbox a program running as root";
+  if (KernelSetting("/proc/sys/kernel/unprivileged_userns_clone", 1) == 0 ||
+      KernelSetting("/proc/sys/user/max_user_namespaces", 1) == 0)
+    return "the system allows no unprivileged user namespaces";
+  return {};
+}
+
+void PrepareEngineEnvironment(TCEFGlobal& Global) {
   const std::string Folder = EngineFolder(Global);
   if (!Folder.empty()) {
     setenv("QTWEBENGINE_RESOURCES_PATH", Folder.c_str(), 1);
     setenv("QTWEBENGINE_LOCALES_PATH", (Folder + "/locales").c_str(), 1);
     setenv("QTWEBENGINEPROCESS_PATH", (Folder + "/QtWebEngineProcess").c_str(), 1);
   }
-  setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+  Global.Unsandboxed = SandboxOffReason(Global);
+  const bool Sandboxed = Global.Unsandboxed.empty();
+  if (!Sandboxed)
+    setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
   if (EnvOr("DISPLAY", "").empty() && EnvOr("WAYLAND_DISPLAY", "").empty())
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
   // A closed network: nothing but the pages the tasks open.
   AddEngineSwitches(
-      "--no-sandbox --disable-background-networking --disable-component-update "
+      std::string(Sandboxed ? "" : "--no-sandbox ") +
+      "--disable-background-networking --disable-component-update "
       "--disable-domain-reliability --disable-sync --no-pings --metrics-recording-only "
       "--disable-breakpad --no-default-browser-check --no-first-run");
 }
@@ -147,11 +176,11 @@ std::vector<std::string> MissingEngineFiles() {
   return Missing;
 }
 
-QWebEngineProfile* CreateGlobalProfile(const TCEFGlobal& Global, QObject* Parent) {
-  const QString Root = QString::fromStdString(IncludeSlash(Global.TempFolder) + "cef/");
+QWebEngineProfile* CreateGlobalProfile(const std::string& DataFolder,
+                                       const std::string& CacheFolder, QObject* Parent) {
   auto* Profile = new QWebEngineProfile(QStringLiteral("Helmview"), Parent);
-  Profile->setPersistentStoragePath(Root + "User Data");
-  Profile->setCachePath(Root + "cache");
+  Profile->setPersistentStoragePath(QString::fromStdString(DataFolder));
+  Profile->setCachePath(QString::fromStdString(CacheFolder));
   Profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
   Profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
   return Profile;

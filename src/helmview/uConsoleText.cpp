@@ -1,5 +1,7 @@
 #include "uConsoleText.h"
 
+#include "../common/uEscapeText.h"
+
 namespace {
 
 // Text cut to at most Bytes bytes, never within a UTF-8 sequence.
@@ -14,8 +16,10 @@ std::string CutUtf8(const std::string& Text, size_t Bytes) {
 } // namespace
 
 void TConsoleText::Add(const std::string& Message, const std::string& Source, int Line) {
-  std::string Entry = "\r\nsource: " + Source + "; \nline: " + std::to_string(Line) + "\r\n";
-  Entry = CutUtf8(Message, Limit > Entry.size() ? Limit - Entry.size() : 0) + Entry;
+  // A page's text cannot forge an entry of its own, nor reach a terminal as anything but text.
+  std::string Entry =
+      "\r\nsource: " + EscapeControls(Source) + "; \nline: " + std::to_string(Line) + "\r\n";
+  Entry = CutUtf8(EscapeControls(Message), Limit > Entry.size() ? Limit - Entry.size() : 0) + Entry;
   FBytes += Entry.size();
   FMessages.push_back(std::move(Entry));
   while (FBytes > Limit && FMessages.size() > 1) {

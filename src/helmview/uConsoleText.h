@@ -1,6 +1,7 @@
 #pragma once
 // TConsoleText: the console messages of the pages, kept until CONSOLEMSG clears them. Each
-// message is kept as "<message>\r\nsource: <source>; \nline: <line>\r\n".
+// message is kept as "<message>\r\nsource: <source>; \nline: <line>\r\n", message and source
+// escaped as EscapeControls does (uEscapeText.h), so that the line breaks are only these.
 //
 // A page that logs in a loop must not grow Helmview without end over a long session: beyond
 // Limit bytes the oldest messages are dropped, and the text then starts with one line saying

@@ -2,12 +2,18 @@
 
 #include "../common/CoreApi.h"
 #include "../common/uDownloadJournal.h"
+#include "../common/uEscapeText.h"
 #include "../common/uExchange.h"
+#include "../platform/uIniFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QWebEngineDownloadRequest>
 #include <algorithm>
+#include <climits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,7 +54,73 @@ QString OpenIntermediateFile(const QString& Folder, const QString& Name,
   return {};
 }
 
+bool HasControlCharacters(const QString& Text) {
+  for (const QChar C : Text)
+    if (C.category() == QChar::Other_Control || C.category() == QChar::Other_Format)
+      return true;
+  return false;
+}
+
+// An owner whose entries this user may trust: itself or root.
+bool TrustedOwner(uid_t Owner) {
+  return Owner == geteuid() || Owner == 0;
+}
+
+bool SharedSticky(const struct stat& Info) {
+  return S_ISDIR(Info.st_mode) && (Info.st_mode & S_ISVTX) && (Info.st_mode & S_IWOTH);
+}
+
 } // namespace
+
+TDownloadLimits ReadDownloadLimits(const std::string& IniFile) {
+  const TIniFile Ini(IniFile);
+  TDownloadLimits Limits;
+  const int MiB = Ini.ReadInteger("downloads", "maxsize", 0);
+  const int Seconds = Ini.ReadInteger("downloads", "maxseconds", 0);
+  const int PerPage = Ini.ReadInteger("downloads", "maxperpage", 0);
+  if (MiB > 0)
+    Limits.MaxBytes = int64_t(MiB) * 1024 * 1024;
+  if (Seconds > 0)
+    Limits.MaxSeconds = Seconds;
+  if (PerPage > 0)
+    Limits.MaxPerPage = PerPage;
+  return Limits;
+}
+
+std::string UnsafeDownloadFolder(const std::string& Folder) {
+  if (HasControlCharacters(QString::fromStdString(Folder)))
+    return "its name holds control characters";
+  QStringList Parts =
+      QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromStdString(Folder)))
+          .split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  QString Current = QStringLiteral("/");
+  bool BelowShared = false;
+  for (int Links = 0; !Parts.isEmpty();) {
+    struct stat Parent {};
+    if (lstat(QFile::encodeName(Current).constData(), &Parent) != 0)
+      return {};
+    BelowShared = BelowShared || SharedSticky(Parent);
+    const QString Next = QDir::cleanPath(Current + QLatin1Char('/') + Parts.takeFirst());
+    struct stat Info {};
+    if (lstat(QFile::encodeName(Next).constData(), &Info) != 0)
+      return {}; // the rest is created by this user
+    if (BelowShared && !TrustedOwner(Info.st_uid))
+      return (S_ISLNK(Info.st_mode) ? "the link " : "the folder ") + Next.toStdString() +
+             " belongs to another user (uid " + std::to_string(Info.st_uid) +
+             ") in a folder every user may write to";
+    if (S_ISLNK(Info.st_mode)) {
+      if (++Links > 40)
+        return "its path holds too many links";
+      const QString Target = QFileInfo(Next).symLinkTarget();
+      Parts = QDir::cleanPath(Target).split(QLatin1Char('/'), Qt::SkipEmptyParts) + Parts;
+      Current = QStringLiteral("/");
+      BelowShared = false;
+      continue;
+    }
+    Current = Next;
+  }
+  return {};
+}
 
 std::string DownloadName(const std::string& SuggestedName) {
   QString Name = QString::fromStdString(SuggestedName);
@@ -103,7 +175,25 @@ void TDownloads::SetDownloadDefs(const std::string& Folder, bool Overwrite) {
   FOverwrite = Overwrite;
 }
 
+std::string TDownloads::Refusal(QWebEngineDownloadRequest* Download) {
+  const std::string Name = DownloadName(Download->suggestedFileName().toStdString());
+  std::string Reason;
+  const std::string Unsafe =
+      FDownloadFolder.empty() ? std::string() : UnsafeDownloadFolder(FDownloadFolder);
+  if (!Unsafe.empty())
+    Reason =
+        "the download folder \"" + EscapeControls(FDownloadFolder) + "\" is refused: " + Unsafe;
+  else if (FStartedForPage >= FLimits.MaxPerPage)
+    Reason = "the page has started more than " + std::to_string(FLimits.MaxPerPage) +
+             " downloads since the task last acted on it";
+  else
+    return {};
+  FLost.push_back(EncodeLostDownload({lkGivenUp, Reason, Name}));
+  return "The download of \"" + EscapeControls(Name) + "\" was refused: " + Reason;
+}
+
 void TDownloads::Accept(QWebEngineDownloadRequest* Download) {
+  ++FStartedForPage;
   const QFileInfo Target(QString::fromStdString(
       DownloadFileName(FDownloadFolder, Download->suggestedFileName().toStdString(), FOverwrite)));
   Download->setDownloadDirectory(Target.absolutePath());
@@ -114,6 +204,7 @@ void TDownloads::Accept(QWebEngineDownloadRequest* Download) {
   TRunning& Entry = FRunning[Download];
   Entry.Path = Target.absoluteFilePath();
   Entry.SinceProgress.start();
+  Entry.SinceStart.start();
   FStallWatch.start();
   connect(Download, &QWebEngineDownloadRequest::receivedBytesChanged, this, [this, Download] {
     if (Download->state() == QWebEngineDownloadRequest::DownloadInProgress)
@@ -146,6 +237,12 @@ void TDownloads::DownloadUpdated(QWebEngineDownloadRequest* Download) {
     Ended(Download);
     break;
   case QWebEngineDownloadRequest::DownloadInProgress:
+    if (It != FRunning.end() &&
+        std::max(Download->receivedBytes(), Download->totalBytes()) > FLimits.MaxBytes) {
+      GiveUp(Download,
+             "it is larger than the limit of " + std::to_string(FLimits.MaxBytes) + " bytes");
+      break;
+    }
     if (It != FRunning.end() && Download->receivedBytes() != It->second.Received) {
       It->second.Received = Download->receivedBytes();
       It->second.SinceProgress.start();
@@ -175,27 +272,33 @@ void TDownloads::Ended(QWebEngineDownloadRequest* Download) {
 }
 
 void TDownloads::StallWatchTimer() {
-  std::vector<QWebEngineDownloadRequest*> Stalled;
+  std::vector<std::pair<QWebEngineDownloadRequest*, std::string>> Ending;
   for (auto& [Download, Entry] : FRunning) {
     FindIntermediate(Download, Entry);
-    if (Download->receivedBytes() != Entry.Received) {
+    if (Entry.SinceStart.hasExpired(int64_t(FLimits.MaxSeconds) * 1000)) {
+      Ending.emplace_back(Download, "it took longer than the limit of " +
+                                        std::to_string(FLimits.MaxSeconds) + " s");
+    } else if (Download->receivedBytes() != Entry.Received) {
       Entry.Received = Download->receivedBytes();
       Entry.SinceProgress.start();
     } else if (Entry.SinceProgress.hasExpired(DownloadStallSeconds * 1000)) {
-      Stalled.push_back(Download);
+      Ending.emplace_back(Download,
+                          "no data arrived for " + std::to_string(DownloadStallSeconds) + " s");
     }
   }
-  for (QWebEngineDownloadRequest* Download : Stalled) {
-    auto Node = FRunning.extract(Download);
-    FLost.push_back(EncodeLostDownload(
-        {lkGivenUp, "no data arrived for " + std::to_string(DownloadStallSeconds) + " s",
-         Node.mapped().Path.toStdString()}));
-    Download->cancel();
-  }
+  for (const auto& [Download, Reason] : Ending)
+    GiveUp(Download, Reason);
+}
+
+void TDownloads::GiveUp(QWebEngineDownloadRequest* Download, const std::string& Reason) {
+  auto Node = FRunning.extract(Download);
+  if (Node.empty())
+    return;
+  FLost.push_back(EncodeLostDownload({lkGivenUp, Reason, Node.mapped().Path.toStdString()}));
   // The engine removes the file of a cancelled download itself.
-  if (!Stalled.empty())
-    WriteJournal();
-  if (!Stalled.empty() && FRunning.empty()) {
+  Download->cancel();
+  WriteJournal();
+  if (FRunning.empty()) {
     FStallWatch.stop();
     emit AllEnded();
   }

@@ -34,6 +34,22 @@ std::string DownloadProgressText(const std::string& Path, int64_t Received, int6
 // silence this long means the file will not come, and the task's end must not wait on it.
 constexpr int DownloadStallSeconds = 30;
 
+// What one page may download: a server that trickles a file for ever, or a page that starts
+// download after download, must not hold the task or fill the disk. Section "downloads" of
+// CEFConfig.ini: maxsize (MiB), maxseconds, maxperpage; 0 or less keeps the default.
+struct TDownloadLimits {
+  int64_t MaxBytes = int64_t(2048) * 1024 * 1024; // one file
+  int MaxSeconds = 600;                           // one download, start to end
+  int MaxPerPage = 20; // downloads started between two actions of the task
+};
+TDownloadLimits ReadDownloadLimits(const std::string& IniFile);
+
+// Why downloads must not go to Folder (made absolute against the current folder), empty when
+// they may: below a folder that every user may write to and that keeps its entries to their
+// owners (sticky, as /tmp), each part of the path that exists must be a folder or link of this
+// user (or of root), not one another user planted there.
+std::string UnsafeDownloadFolder(const std::string& Folder);
+
 class TDownloads : public QObject {
   Q_OBJECT
 public:
@@ -43,6 +59,12 @@ public:
   // DOWNLOADDEFS: the folder exactly as it arrives (empty: the current folder) and whether an
   // existing file is replaced.
   void SetDownloadDefs(const std::string& Folder, bool Overwrite);
+  void SetLimits(const TDownloadLimits& Limits) { FLimits = Limits; }
+  // The task has acted on the page (opened an address, clicked): its page may download anew.
+  void TaskActed() { FStartedForPage = 0; }
+  // Why Download is not to be saved (the folder, or one download too many for the page), with
+  // its report line kept for TakeReport; empty when Accept may take it.
+  std::string Refusal(QWebEngineDownloadRequest* Download);
   // True while any download runs, from its acceptance to its end.
   bool InFileDownloading() const { return !FRunning.empty(); }
   // One line per running download ("Running|<path>"), then one per download that ended without
@@ -70,11 +92,14 @@ signals:
 private:
   std::string FDownloadFolder;
   bool FOverwrite = false;
+  TDownloadLimits FLimits;
+  int FStartedForPage = 0;
   struct TRunning {
     QString Path;
     QString Intermediate; // the file the engine writes, once found
     int64_t Received = 0;
     QElapsedTimer SinceProgress;
+    QElapsedTimer SinceStart;
   };
   std::map<QWebEngineDownloadRequest*, TRunning> FRunning;
   std::vector<std::string> FLost; // report lines of downloads that ended without their file
@@ -82,6 +107,8 @@ private:
   std::string FJournal;
   void DownloadUpdated(QWebEngineDownloadRequest* Download);
   void StallWatchTimer();
+  // Cancels a running download (the engine removes its partial file) and reports why.
+  void GiveUp(QWebEngineDownloadRequest* Download, const std::string& Reason);
   void Ended(QWebEngineDownloadRequest* Download);
   void FindIntermediate(QWebEngineDownloadRequest* Download, TRunning& Entry);
   void WriteJournal();

@@ -1,5 +1,7 @@
 #include "uEngineLog.h"
 
+#include "../common/uEscapeText.h"
+
 #include <QByteArray>
 #include <QLoggingCategory>
 #include <QMutex>
@@ -15,7 +17,7 @@ namespace {
 QMutex Lock;
 QStringList Lines;
 int RealStderr = -1;
-QtMessageHandler PreviousHandler = nullptr;
+QMutex WriteLock;
 
 // The engine's notes that Qt prints without a category of the engine.
 bool IsEngineNote(const QString& Text) {
@@ -33,9 +35,17 @@ bool PassThrough() {
   return Rules && std::strstr(Rules, "qt.webengine") != nullptr;
 }
 
-void WriteReal(const QByteArray& Bytes) {
+// Pages reach this program's output (the engine logs what they send it): whatever it prints
+// reaches the task's output as one escaped line of its own that says where it comes from.
+void WriteReal(int Fd, const QByteArray& Line) {
+  QByteArray Text = Line;
+  while (Text.endsWith('\n') || Text.endsWith('\r'))
+    Text.chop(1);
+  const QByteArray Bytes =
+      "Helmview: " + QByteArray::fromStdString(EscapeControls(Text.toStdString())) + "\n";
+  QMutexLocker Guard(&WriteLock);
   for (qsizetype Done = 0; Done < Bytes.size();) {
-    const ssize_t N = write(RealStderr, Bytes.constData() + Done, size_t(Bytes.size() - Done));
+    const ssize_t N = write(Fd, Bytes.constData() + Done, size_t(Bytes.size() - Done));
     if (N <= 0)
       return;
     Done += N;
@@ -56,12 +66,10 @@ void Keep(const QString& Text) {
 
 void HandleMessage(QtMsgType Type, const QMessageLogContext& Context, const QString& Text) {
   const QString Category = QString::fromLatin1(Context.category ? Context.category : "");
-  if (Category.startsWith(QLatin1String("qt.webengine")) || IsEngineNote(Text))
+  if (!PassThrough() && (Category.startsWith(QLatin1String("qt.webengine")) || IsEngineNote(Text)))
     Keep(Text);
-  else if (PreviousHandler)
-    PreviousHandler(Type, Context, Text);
   else
-    WriteReal((qFormatLogMessage(Type, Context, Text) + QLatin1Char('\n')).toLocal8Bit());
+    WriteReal(RealStderr, qFormatLogMessage(Type, Context, Text).toUtf8());
 }
 
 // "[pid:tid:date/time.micros:LEVEL:file(line)] text", as every engine process writes.
@@ -70,7 +78,9 @@ bool IsEngineLine(const QString& Line) {
   return Pattern.match(Line).hasMatch();
 }
 
-void ReadPipe(int Fd) {
+// Reads what this program and the engine's processes write to Fd, line by line, until the
+// writers are gone; Real is the stream it stood for.
+void ReadPipe(int Fd, int Real) {
   QByteArray Pending;
   char Buffer[4096];
   for (;;) {
@@ -83,13 +93,24 @@ void ReadPipe(int Fd) {
       const QByteArray Line = Pending.left(End + 1);
       Pending.remove(0, End + 1);
       const QString Text = QString::fromUtf8(Line).trimmed();
-      if (IsEngineLine(Text)) {
+      if (IsEngineLine(Text) && !PassThrough())
         Keep(Text);
-      } else {
-        WriteReal(Line);
-      }
+      else
+        WriteReal(Real, Line);
     }
   }
+}
+
+// Fd now writes into a pipe that a thread reads; the descriptor that Fd stood for, or -1.
+int TakeOver(int Fd) {
+  const int Real = dup(Fd);
+  int Pipe[2];
+  if (Real < 0 || pipe(Pipe) != 0)
+    return -1;
+  dup2(Pipe[1], Fd);
+  close(Pipe[1]);
+  std::thread(ReadPipe, Pipe[0], Real).detach();
+  return Real;
 }
 
 } // namespace
@@ -100,20 +121,18 @@ TEngineLog& TEngineLog::Instance() {
 }
 
 void TEngineLog::Install() {
-  if (PassThrough() || RealStderr >= 0)
+  if (RealStderr >= 0)
     return;
-  RealStderr = dup(STDERR_FILENO);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  RealStderr = TakeOver(STDERR_FILENO);
+  TakeOver(STDOUT_FILENO);
   if (RealStderr < 0)
     return;
-  QLoggingCategory::setFilterRules(QStringLiteral("qt.webengine*=true\nqt.webengine*.debug=false"));
-  PreviousHandler = qInstallMessageHandler(HandleMessage);
-  int Pipe[2];
-  if (pipe(Pipe) != 0)
-    return;
-  std::fflush(stderr);
-  dup2(Pipe[1], STDERR_FILENO);
-  close(Pipe[1]);
-  std::thread(ReadPipe, Pipe[0]).detach();
+  if (!PassThrough())
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("qt.webengine*=true\nqt.webengine*.debug=false"));
+  qInstallMessageHandler(HandleMessage);
 }
 
 QStringList TEngineLog::TakeLines() {

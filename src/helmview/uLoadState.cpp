@@ -44,6 +44,12 @@ TLoadState::TLoadState(QObject* Parent) : QObject(Parent) {
     if (!FClickNavigated && !FInLoading)
       emit ClickSettled();
   });
+  FRedirectLimit.setSingleShot(true);
+  FRedirectLimit.setTimerType(Qt::PreciseTimer);
+  connect(&FRedirectLimit, &QTimer::timeout, this, [this] {
+    if (FInLoading && !FInFrameLoading)
+      EndWith({}, true);
+  });
 }
 
 void TLoadState::LoadStarted() {
@@ -52,17 +58,57 @@ void TLoadState::LoadStarted() {
   FInFrameLoading = false;
   FFrameLoads.clear();
   FFrameLoadLimit.stop();
+  FRedirectLimit.stop();
   FInLoading = true;
   emit StatusText(QStringLiteral("Loading..."));
 }
 
 void TLoadState::LoadFinished(const QWebEngineLoadingInfo& Info) {
-  EndWith(LoadFailure(Info));
+  const std::string Failure = LoadFailure(Info);
+  EndWith(Failure, !Failure.empty());
 }
 
-void TLoadState::NavigationStarted() {
+void TLoadState::NavigationStarted(bool Popup) {
+  FOnlyPopups = Popup && (FOnlyPopups || !FClickNavigated);
   FClickNavigated = true;
   FClickSettle.stop();
+}
+
+void TLoadState::PopupGone() {
+  if (!FOnlyPopups)
+    return;
+  FOnlyPopups = false;
+  FClickNavigated = false;
+  if (FClickClicked && !FInLoading)
+    FClickSettle.start();
+}
+
+void TLoadState::MainFrameNavigation() {
+  if (!FInLoading)
+    FNavigatedSinceEnd = true;
+  NavigationStarted();
+}
+
+void TLoadState::AddressChanged() {
+  // A load's own change comes after its start, which stops the redirect limit: awaited, the
+  // navigation turned out to stay in the document.
+  if (FRedirectLimit.isActive()) {
+    EndWith({}, true);
+    return;
+  }
+  if (FClickNavigated || FInLoading)
+    return;
+  FClickSameDocument = true;
+  if (FClickSettle.isActive()) {
+    FClickSettle.stop();
+    emit ClickSettled();
+  }
+}
+
+void TLoadState::AwaitRedirect(int LimitMs) {
+  FInLoading = true;
+  emit StatusText(QStringLiteral("Loading..."));
+  FRedirectLimit.start(LimitMs);
 }
 
 void TLoadState::FrameNavigation(const QUrl& Url, bool Redirect) {
@@ -103,25 +149,46 @@ void TLoadState::FrameLoaded(const QUrl& Address) {
 }
 
 void TLoadState::EndLoading() {
-  EndWith({});
+  EndWith({}, true);
 }
 
-void TLoadState::EndWith(const std::string& Failure) {
+void TLoadState::EndWith(const std::string& Failure, bool Final) {
   FFrameLoadLimit.stop();
+  FRedirectLimit.stop();
+  FNavigatedSinceEnd = false;
   FInFrameLoading = false;
   FFrameLoads.clear();
   const bool Answer = FInLoading;
   FInLoading = false;
   emit StatusText(QStringLiteral("Finished"));
-  emit LoadEnded(Failure, Answer);
+  emit LoadEnded(Failure, Answer, Final);
+}
+
+bool TLoadState::ClickInProgress() const {
+  constexpr int ClickAnswerLimitMs = 60000;
+  return (FClickRunning && !FSinceClickSent.hasExpired(ClickAnswerLimitMs)) ||
+         (FSinceClickAnswer.isValid() && !FSinceClickAnswer.hasExpired(PopupAfterClickMs));
 }
 
 void TLoadState::ClickSent() {
+  FClickRunning = true;
+  FClickClicked = false;
+  FOnlyPopups = false;
+  FSinceClickSent.start();
   FClickNavigated = false;
+  FClickSameDocument = false;
   FClickSettle.stop();
 }
 
 void TLoadState::ClickAnswered(bool Clicked) {
-  if (Clicked && !FClickNavigated && !FInLoading)
+  FClickRunning = false;
+  FClickClicked = Clicked;
+  FSinceClickAnswer.start();
+  if (!Clicked || FClickNavigated || FInLoading)
+    return;
+  // A route the click has already shown needs no settle time.
+  if (FClickSameDocument)
+    emit ClickSettled();
+  else
     FClickSettle.start();
 }

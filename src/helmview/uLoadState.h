@@ -4,7 +4,10 @@
 // inside a frame at any depth with that frame's "load" event (the engine reports none), every
 // frame that loads at the same time included. A safety limit ends a frame load the page never
 // reports as ended. A click whose script starts no navigation within a short settle time is
-// done without any load.
+// done without any load; one that moves the address by the history API (client-side routing)
+// is done with that move. A page that is on its way elsewhere when its load ends (a client-side
+// redirect) keeps the load going until the next page's load starts, within a limit.
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
@@ -34,8 +37,20 @@ public:
   // Events of the window's current page.
   void LoadStarted();
   void LoadFinished(const QWebEngineLoadingInfo& Info);
-  // Any navigation asked for by the page, in the main frame or a frame.
-  void NavigationStarted();
+  // Any navigation asked for by the page, in the main frame or a frame; Popup: a pop-up that
+  // may yet be refused.
+  void NavigationStarted(bool Popup = false);
+  // A pop-up went without showing a page: if it was all the click started, the click is done.
+  void PopupGone();
+  // A navigation of the top-level page asked for (a frame's is FrameNavigation).
+  void MainFrameNavigation();
+  // The address changed: at the start of a load, or without one (history API, fragment).
+  void AddressChanged();
+  // A top-level navigation was asked for since the last load ended.
+  bool NavigatedSinceEnd() const { return FNavigatedSinceEnd; }
+  // The page that has just loaded is on its way elsewhere: the load goes on until the next one
+  // starts, or ends with this page after LimitMs.
+  void AwaitRedirect(int LimitMs);
   // Redirect: the engine follows a server's redirect of a navigation already announced.
   void FrameNavigation(const QUrl& Url, bool Redirect);
   // Address: the frame's, or empty where its parent may not read it.
@@ -46,12 +61,17 @@ public:
   // A click command's script is sent; then its answer has come: Clicked when it clicked.
   void ClickSent();
   void ClickAnswered(bool Clicked);
+  // A click command's script runs (for at most the client's wait for its answer), or its
+  // answer came less than PopupAfterClickMs ago: what it opens (a pop-up) is the task's doing.
+  bool ClickInProgress() const;
+  static constexpr int PopupAfterClickMs = 1000;
 
 signals:
   void StatusText(const QString& Text);
   // A load ended; Answer when a load had been seen to start and is owed its ready answer (or,
-  // with Failure, its error).
-  void LoadEnded(const std::string& Failure, bool Answer);
+  // with Failure, its error). Final is false for a top-level page that has just loaded, which
+  // may still be on its way elsewhere (see AwaitRedirect).
+  void LoadEnded(const std::string& Failure, bool Answer, bool Final);
   // A frame load ended at this address: it is the window's address now.
   void FrameAddressChanged(const QUrl& Address);
   // The click started no navigation: it is done.
@@ -59,10 +79,17 @@ signals:
 
 private:
   bool FInLoading = false;
-  bool FInFrameLoading = false; // the load in progress is a frame's, which the engine hides
-  std::deque<QUrl> FFrameLoads; // addresses of the frame loads in progress, at any depth
-  bool FClickNavigated = false; // the last click has started a navigation
+  bool FInFrameLoading = false;    // the load in progress is a frame's, which the engine hides
+  std::deque<QUrl> FFrameLoads;    // addresses of the frame loads in progress, at any depth
+  bool FClickNavigated = false;    // the last click has started a navigation
+  bool FClickSameDocument = false; // the last click has moved the address without a load
+  bool FNavigatedSinceEnd = false;
+  bool FClickRunning = false; // a click command's script has not answered yet
+  bool FClickClicked = false; // the click command's answer said it clicked
+  bool FOnlyPopups = false;   // all the last click started is pop-ups
+  QElapsedTimer FSinceClickSent, FSinceClickAnswer;
   QTimer FFrameLoadLimit;
   QTimer FClickSettle;
-  void EndWith(const std::string& Failure);
+  QTimer FRedirectLimit;
+  void EndWith(const std::string& Failure, bool Final);
 };

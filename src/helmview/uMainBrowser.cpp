@@ -15,6 +15,7 @@
 #include "uLogin.h"
 #include "uMyExtension.h"
 #include "uPageScripts.h"
+#include "uPageWatch.h"
 #include "uRendererWatch.h"
 #include "uScreenCapture.h"
 #include "ui_uMainBrowser.h"
@@ -24,6 +25,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QStyle>
 #include <QWebEngineDownloadRequest>
@@ -46,12 +48,18 @@ constexpr int RetiredPageLifeMs = 5000;
 constexpr int EmptyPopupMs = 1500;
 // How long a pop-up whose page has loaded may take to close itself before its ready answer.
 constexpr int PopupSettleMs = 250;
+// Pop-ups one page may ask for between two actions of the task; the rest are refused.
+constexpr int MaxPopupsPerPage = 20;
 // How long a closing Helmview waits for the client to take the report of lost downloads (the
 // client asks every 500 ms while downloads run).
 constexpr int LostReportWaitMs = 5000;
 // A script's result larger than this is announced as work in progress first: writing and
 // reading it may take longer than the client's wait for an answer to start.
 constexpr qsizetype LargeAnswerChars = 1 << 20;
+// How long after its last load a page keeps the browser from closing: a page may start a
+// download by a timer or a script shortly after it has loaded, and that download is the task's
+// file, not to be dropped by the close.
+constexpr int CloseGraceMs = 2000;
 
 // Lets the window settle after a change of its state: the engine paints the page at the new
 // size shortly afterwards.
@@ -94,6 +102,11 @@ TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile,
     FLoadOwner = FLoadCommand;
     PostLoadAnswer(acReady, CEF_READY);
   });
+  FWait = new TPageWait(this);
+  connect(FWait, &TPageWait::Met, this, [this] { PostAnswer(FWaitCommand, acLinks, CEF_OK); });
+  connect(FWait, &TPageWait::Failed, this, [this](const std::string& Error) {
+    PostErrorAnswer(FWaitCommand, Error.empty() ? std::string(CEF_WAIT_NOT_MET) : Error);
+  });
   FRendererWatch = new TRendererWatch(this);
   connect(FRendererWatch, &TRendererWatch::RendererEnded, this,
           [this](qint64 Pid, const QString& Error) {
@@ -114,22 +127,51 @@ TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile,
     });
     FClientWatch.start();
   }
+  FCloseGrace.setSingleShot(true);
+  connect(&FCloseGrace, &QTimer::timeout, this, &TMainBrowser::CloseGraceTimer);
 
   FInterceptor = new TReferrerInterceptor(this);
   FProfile->setUrlRequestInterceptor(FInterceptor);
+  connect(
+      FInterceptor, &TReferrerInterceptor::PopupDecided, this,
+      [this](quintptr Id, bool Allowed, const QString& Refusal) {
+        TBrowserPage* Popup = nullptr;
+        for (TBrowserPage* Page : findChildren<TBrowserPage*>())
+          if (quintptr(Page) == Id)
+            Popup = Page;
+        if (!Popup || !Popup->Opener)
+          return;
+        if (Allowed) {
+          AdoptPopup(Popup);
+          return;
+        }
+        WebhelmConsoleMessage("Refused a pop-up of " + Popup->requestedUrl().toString() + ": " +
+                                  Refusal,
+                              0, QStringLiteral("Helmview"));
+        ClosePopup(Popup);
+      },
+      Qt::QueuedConnection);
   connect(FProfile, &QWebEngineProfile::downloadRequested, this,
           &TMainBrowser::WebhelmBeforeDownload);
   FDownloads = new TDownloads(IncludeSlash(FGlobal.TempFolder) + "cefdownloads", this);
+  FDownloads->SetLimits(
+      ReadDownloadLimits(ConfigFileName("webhelm", "CEFConfig.ini", FGlobal.AppFolder)));
   connect(FDownloads, &TDownloads::DownloadEnded, this,
           [this](const QString& Notice) { PostNotice(Notice.toStdString()); });
   connect(FDownloads, &TDownloads::StatusText, this,
           [this](const QString& Text) { ShowStatusText(1, Text.toStdString()); });
   FAuthentication = new TAuthentication(this);
-  connect(FAuthentication, &TAuthentication::LogonFailed, this, [this](const QString& Message) {
-    ShowStatusText(1, Message.toStdString());
-    if (FLoad->InLoading())
-      FLoadError = Message.toStdString();
-  });
+  connect(FAuthentication, &TAuthentication::LogonFailed, this,
+          [this](const QString& Message, const QUrl& Url) {
+            ShowStatusText(1, Message.toStdString());
+            // Until the new page has replaced the old one, only its own address can ask as part
+            // of its load: anything else is left over from the page before.
+            const bool Leftover = !FMainCommitted && OriginOf(Url) != OriginOf(FNavigationUrl);
+            if (FLoad->InLoading() && !Leftover)
+              FLoadError = Message.toStdString();
+            else
+              WebhelmConsoleMessage(Message, 0, QStringLiteral("Helmview"));
+          });
   FFrameWatch = new TFrameLoadWatch(this);
   connect(FFrameWatch, &TFrameLoadWatch::FrameLoaded, this, [this](const QUrl& Address) {
     if (!FClosing)
@@ -138,6 +180,9 @@ TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile,
   connect(&TEngineLog::Instance(), &TEngineLog::LinesAvailable, this,
           &TMainBrowser::WebhelmEngineLog, Qt::QueuedConnection);
   WebhelmEngineLog();
+  if (!FGlobal.Unsandboxed.empty())
+    WebhelmConsoleMessage(Q("The browser runs without its sandbox: " + FGlobal.Unsandboxed), 0,
+                          QStringLiteral("Helmview"));
 
   connect(ui->bDone, &QPushButton::clicked, this, &TMainBrowser::bDoneClick);
   connect(ui->eURL, &QLineEdit::returnPressed, this, &TMainBrowser::eURLReturnPressed);
@@ -247,7 +292,13 @@ TBrowserPage* TMainBrowser::NewPage() {
   auto* Page = new TBrowserPage(FProfile, this);
   if (!InstallScriptBridge(Page, FFrameWatch))
     ShowStatusText(1, "The script interface cannot be installed");
-  Page->NewWindow = [this] { return OpenPopup(); };
+  Page->NewWindow = [this, Page] { return OpenPopup(Page); };
+  Page->AcceptDialogs = FGlobal.AcceptDialogs;
+  // Only a window handed to the user on a real screen has someone to answer a page's dialog.
+  Page->PersonAnswers = [this] {
+    return FInWaitForDone && isVisible() && QGuiApplication::platformName() != "offscreen" &&
+           QGuiApplication::platformName() != "minimal";
+  };
   // Pop-ups opened by the scripts' clicks have no user gesture behind them.
   Page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
   // Only the current page's loads count; a replaced page may still report its own.
@@ -272,12 +323,19 @@ TBrowserPage* TMainBrowser::NewPage() {
             }
           });
   connect(Page, &QWebEnginePage::urlChanged, this, [this, Page](const QUrl& Url) {
-    if (Page == FPage)
-      WebhelmAddressChange(Url);
+    if (Page != FPage)
+      return;
+    FMainCommitted = true;
+    WebhelmAddressChange(Url);
+    FLoad->AddressChanged();
+    FWait->PageChanged(Page, FLoad->InLoading());
   });
-  connect(Page, &TBrowserPage::MainFrameNavigationRequested, this, [this, Page] {
-    if (Page == FPage)
-      FLoad->NavigationStarted();
+  connect(Page, &TBrowserPage::MainFrameNavigationRequested, this, [this, Page](const QUrl& Url) {
+    if (Page != FPage)
+      return;
+    FNavigationUrl = Url;
+    FMainCommitted = false;
+    FLoad->MainFrameNavigation();
   });
   connect(Page, &TBrowserPage::FrameNavigationRequested, this,
           [this, Page](const QUrl& Url, bool Redirect) {
@@ -297,27 +355,59 @@ TBrowserPage* TMainBrowser::NewPage() {
   return Page;
 }
 
-QWebEnginePage* TMainBrowser::OpenPopup() {
+QWebEnginePage* TMainBrowser::OpenPopup(TBrowserPage* Asker) {
   if (FClosing || !FPage)
     return nullptr;
-  FLoad->NavigationStarted();
+  // A page or frame may call window.open() at any time; only a click of the task opens a window,
+  // and only on the page the task works on.
+  QString Refusal;
+  if (Asker != FPage)
+    Refusal = QStringLiteral("its page is not the window's page");
+  else if (++Asker->Popups > MaxPopupsPerPage)
+    Refusal = QStringLiteral("the page has asked for more than %1").arg(MaxPopupsPerPage);
+  else if (!FLoad->ClickInProgress())
+    Refusal = QStringLiteral("no action of the task opened it");
+  if (!Refusal.isEmpty()) {
+    WebhelmConsoleMessage("Refused a pop-up asked for on " + Asker->url().toString() + ": " +
+                              Refusal,
+                          0, QStringLiteral("Helmview"));
+    return nullptr;
+  }
+  FLoad->NavigationStarted(true);
   TBrowserPage* Popup = NewPage();
   Popup->Opener = FPage;
-  FPage = Popup;
-  // The view changes pages once the engine has finished creating the window.
-  QMetaObject::invokeMethod(
-      this,
-      [this, Popup] {
-        if (FView && FPage == Popup)
-          FView->setPage(Popup);
+  // It takes the window only once its first request shows that the page itself opened it, not a
+  // frame of another origin inside it: its navigation names the address that request must have.
+  connect(
+      Popup, &TBrowserPage::MainFrameNavigationRequested, this,
+      [this, Popup, Origin = FPage->url()](const QUrl& Url) {
+        if (Popup->Opener && Popup != FPage)
+          FInterceptor->ExpectPopup(Popup, Url, Origin);
       },
-      Qt::QueuedConnection);
+      Qt::SingleShotConnection);
+  // A pop-up still undecided after the engine had all the time it needs is shown nowhere.
+  QTimer::singleShot(RetiredPageLifeMs, Popup, [this, Popup] {
+    if (Popup->Opener && Popup != FPage)
+      ClosePopup(Popup);
+  });
   // window.open() without an address loads nothing: its opener stays the page.
   QTimer::singleShot(EmptyPopupMs, Popup, [this, Popup] {
     if (!Popup->LoadSeen)
       ClosePopup(Popup);
   });
   return Popup;
+}
+
+void TMainBrowser::AdoptPopup(TBrowserPage* Popup) {
+  if (FClosing || !Popup->Opener || Popup->Opener != FPage)
+    return;
+  FInterceptor->ForgetPopup(Popup);
+  FPage = Popup;
+  if (FView)
+    FView->setPage(Popup);
+  // Its load started while it was not yet the window's page.
+  if (Popup->LoadSeen && !Popup->Committed)
+    FLoad->LoadStarted();
 }
 
 void TMainBrowser::ClosePopup(TBrowserPage* Popup) {
@@ -329,14 +419,19 @@ void TMainBrowser::ClosePopup(TBrowserPage* Popup) {
     if (Page->Opener == Popup)
       Page->Opener = Opener;
   Popup->Opener = nullptr;
+  FInterceptor->ForgetPopup(Popup);
   // Kept a while, so that what its scripts already sent still arrives.
   QTimer::singleShot(RetiredPageLifeMs, Popup, &QObject::deleteLater);
-  if (Popup != FPage)
+  if (Popup != FPage) {
+    // Never shown (refused, or nothing to show): the click that asked for it may be done.
+    FLoad->PopupGone();
     return;
+  }
   FPage = Opener;
   if (FView)
     FView->setPage(Opener);
   WebhelmAddressChange(Opener->url());
+  FWait->PageChanged(Opener, false);
   if (FLoad->InLoading())
     FLoad->EndLoading();
   else if (!Popup->LoadSeen) {
@@ -353,6 +448,9 @@ bool TMainBrowser::WebhelmPopupLoading(TBrowserPage* Popup, const QWebEngineLoad
     Popup->LoadSeen = true;
     return false;
   }
+  // Not yet the window's page: its loads are not the window's either.
+  if (Popup != FPage)
+    return true;
   if (!LoadAborted(Info)) {
     Popup->Committed = true;
     return false;
@@ -382,6 +480,17 @@ void TMainBrowser::closeEvent(QCloseEvent* Event) {
     return;
   FClosing = true;
   SavePlacement();
+  // The page stays, and stays visible (a hidden page's timers are slowed), until its grace has
+  // passed; downloads it starts meanwhile are taken.
+  const int Grace = FSinceLoadEnd.isValid() ? CloseGraceMs - int(FSinceLoadEnd.elapsed()) : 0;
+  if (Grace > 0) {
+    FCloseGrace.start(Grace);
+    return;
+  }
+  CloseGraceTimer();
+}
+
+void TMainBrowser::CloseGraceTimer() {
   hide();
   // Running downloads are the user's files: the browser closes when they have ended (a stalled
   // one is given up, so this wait has an end).
@@ -407,6 +516,15 @@ void TMainBrowser::CloseAfterReport() {
 void TMainBrowser::CloseBrowser() {
   if (FCanClose)
     return;
+  // A dialog waiting for the user runs inside its page: close it and let its page return
+  // before the page goes.
+  for (TBrowserPage* Page : findChildren<TBrowserPage*>()) {
+    if (Page->InDialog()) {
+      Page->CancelDialog();
+      QTimer::singleShot(0, this, &TMainBrowser::CloseBrowser);
+      return;
+    }
+  }
   delete FView;
   FView = nullptr;
   delete FPage;
@@ -489,10 +607,6 @@ void TMainBrowser::CommandProcess(uint32_t Announced) {
   if (Word == "OPEN") {
     OpenAddress(Seq, Params);
   } else if (Word == "EXIT") {
-    // A page whose address turns out to be a download asks for it just after its load ended:
-    // let that download begin first, so the client's last look finds it running.
-    if (FSinceLoadEnd.isValid() && FSinceLoadEnd.elapsed() < TLoadState::ClickSettleMs)
-      Settle(TLoadState::ClickSettleMs - int(FSinceLoadEnd.elapsed()));
     // The ready answer goes out before the close: both travel through the same queue.
     PostAnswer(Seq, acReady, CEF_READY);
     PostMessage(FHandle, WM_CLOSE, 0, 0);
@@ -500,6 +614,8 @@ void TMainBrowser::CommandProcess(uint32_t Announced) {
     SetWindowLock(Seq, Params);
   } else if (Word == "WAITFORDONE") {
     SetWaitForDone(Seq);
+  } else if (Word == "WAITFOR") {
+    WaitForCondition(Seq, Params);
   } else if (Word == "CONSOLEMSG") {
     GetConsoleMSG(Seq, Params);
   } else if (Word == "DOWNLOADDEFS") {
@@ -525,6 +641,8 @@ void TMainBrowser::RunPageScript(uint32_t Seq, const std::string& Word, const st
     if (Word == "SUBMITFORM" || Word == "BUTTONCLICK" || Word == "LINKCLICK") {
       FLoadCommand = Seq;
       FLoad->ClickSent();
+      FPage->Popups = 0;
+      FDownloads->TaskActed();
     }
     FAnswers->ScriptStarted();
     // In Helmview's own world: nothing the page runs can see the script or answer for it.
@@ -595,7 +713,11 @@ void TMainBrowser::OpenAddress(uint32_t Seq, const std::string& Address) {
     FLoadOwner = Seq;
   const QUrl Url = QUrl::fromUserInput(Q(Address));
   FInterceptor->SetReferrer(QUrl());
-  FAuthentication->SetOrigin(Url);
+  FAuthentication->Opening(Url);
+  FNavigationUrl = Url;
+  FMainCommitted = false;
+  FPage->Popups = 0;
+  FDownloads->TaskActed();
   FRendererWatch->Load(FPage, Url);
 }
 
@@ -609,6 +731,19 @@ void TMainBrowser::SetWaitForDone(uint32_t Seq) {
   ui->pDone->show();
   FInWaitForDone = true;
   FDoneCommand = Seq;
+}
+
+void TMainBrowser::WaitForCondition(uint32_t Seq, const std::string& AParams) {
+  TWaitForParams Wait;
+  std::string Error;
+  if (!ParseWaitForParams(AParams, Wait, Error)) {
+    PostErrorAnswer(Seq, Error);
+  } else if (!FPage || FClosing) {
+    PostErrorAnswer(Seq, "Browser is not ready");
+  } else {
+    FWaitCommand = Seq;
+    FWait->Start(FPage, Wait, FLoad->InLoading());
+  }
 }
 
 void TMainBrowser::bDoneClick() {
@@ -632,8 +767,10 @@ void TMainBrowser::eURLReturnPressed() {
 // ---------------------------------------------------------------------------------------------
 // Browser events
 
-void TMainBrowser::WebhelmLoadEnded(const std::string& Failure, bool Answer) {
+void TMainBrowser::WebhelmLoadEnded(const std::string& Failure, bool Answer, bool Final) {
   FAuthentication->LoadEnded();
+  if (FPage)
+    FWait->PageChanged(FPage, false);
   // A logon that failed says more than the page the server answered with.
   const std::string Error = FLoadError.empty() ? Failure : FLoadError;
   FLoadError.clear();
@@ -643,6 +780,37 @@ void TMainBrowser::WebhelmLoadEnded(const std::string& Failure, bool Answer) {
     PostLoadAnswer(acLinks, std::string(CEF_HOST_ERROR) + Error);
     return;
   }
+  if (!Final && FPage) {
+    CheckClientRedirect();
+    return;
+  }
+  PostLoadReady();
+}
+
+void TMainBrowser::CheckClientRedirect() {
+  // A script of the page that navigates from its load handler has asked for it by the time
+  // the page answers this look; a meta refresh tells its delay.
+  const int Probe = ++FRedirectProbe;
+  TBrowserPage* Page = FPage;
+  auto Decide = [this, Probe, Page](int DueMs) {
+    if (Probe != FRedirectProbe || FClosing || FLoad->InLoading())
+      return; // another load has started: its end answers
+    ++FRedirectProbe;
+    if (Page != FPage) // a pop-up that closed itself as it loaded: the window is its opener's
+      PostLoadReady();
+    else if (FLoad->NavigatedSinceEnd())
+      FLoad->AwaitRedirect(RedirectStartLimitMs);
+    else if (DueMs >= 0)
+      FLoad->AwaitRedirect(DueMs + RedirectStartLimitMs);
+    else
+      PostLoadReady();
+  };
+  // A renderer that does not answer the look leaves the page as it is.
+  QTimer::singleShot(RedirectStartLimitMs, this, [Decide] { Decide(-1); });
+  ProbeMetaRefresh(Page, Decide);
+}
+
+void TMainBrowser::PostLoadReady() {
   // A pop-up's page often hands its result to the opener and closes itself as it loads (an
   // "add related item" window): the ready answer waits for that, so that the next command finds
   // the opener again.
@@ -663,6 +831,8 @@ void TMainBrowser::WebhelmAddressChange(const QUrl& Url) {
 
 void TMainBrowser::WebhelmConsoleMessage(const QString& Message, int LineNumber,
                                          const QString& SourceID) {
+  if (FWait->TakeReport(Message))
+    return;
   FConsole.Add(Message.toStdString(), SourceID.toStdString(), LineNumber);
 }
 
@@ -702,26 +872,37 @@ void TMainBrowser::SetDownloadDefs(uint32_t Seq, const std::string& AParams) {
 }
 
 void TMainBrowser::ReturnDownloadStatus(uint32_t Seq, const std::string& AParams) {
+  // A closing page may still start a download: it counts as running until its grace is over.
+  const bool Running = FDownloads->InFileDownloading() || FCloseGrace.isActive();
   // Only a client that asks for the report gets lines after the status.
   PostAnswer(Seq, acLinks,
-             EncodeDownloadStatus(FDownloads->InFileDownloading(),
+             EncodeDownloadStatus(Running,
                                   ParseSwitchParam(AParams) ? FDownloads->TakeReport()
                                                             : std::vector<std::string>()));
 }
 
 void TMainBrowser::WebhelmBeforeDownload(QWebEngineDownloadRequest* Download) {
-  // Not accepting a request cancels it.
-  if (!Download || !FPage || FClosing || Download->page() != FPage)
+  // Not accepting a request cancels it. While the browser closes, a download of its page is
+  // still taken (the page lives until then).
+  if (!Download || !FPage || Download->page() != FPage)
     return;
-  ShowResult(acHtml, {akNotice, 0, NOTICE_DOWNLOAD_BEGUN});
-  FDownloads->Accept(Download);
+  const std::string Refusal = FDownloads->Refusal(Download);
+  if (!Refusal.empty()) {
+    WebhelmConsoleMessage(Q(Refusal), 0, QStringLiteral("Helmview"));
+  } else {
+    ShowResult(acHtml, {akNotice, 0, NOTICE_DOWNLOAD_BEGUN});
+    FDownloads->Accept(Download);
+  }
   if (FLoad->InFrameLoading())
     FLoad->EndLoading();
 }
 
 void TMainBrowser::SetAuthParam(uint32_t Seq, const std::string& AParams) {
   const TAuthParams Auth = ParseAuthParams(AParams);
-  FAuthentication->SetAuthParam(Auth.AutoLogin, Auth.Credentials);
+  // Credentials belong to the address the step opens, or else to the page it works on.
+  const QUrl For =
+      Auth.Address.empty() ? (FPage ? FPage->url() : QUrl()) : QUrl::fromUserInput(Q(Auth.Address));
+  FAuthentication->SetAuthParam(Auth.AutoLogin, Auth.Credentials, For);
   PostAnswer(Seq, acReady, CEF_READY);
 }
 

@@ -30,6 +30,7 @@ class TDownloads;
 class TReferrerInterceptor;
 class TFrameLoadWatch;
 class TLoadState;
+class TPageWait;
 class TAnswerQueue;
 class TRendererWatch;
 namespace Ui {
@@ -60,12 +61,15 @@ private:
   std::unique_ptr<Ui::TMainBrowser> ui;
   QLabel* FStatus[2] = {nullptr, nullptr};
   QTimer FClientWatch; // closes Helmview once its client window is gone for good
+  QTimer FCloseGrace;  // runs while a closing page may still start a download
 
   TCEFGlobal FGlobal;
   QWebEngineProfile* FProfile;
   TReferrerInterceptor* FInterceptor;
   TFrameLoadWatch* FFrameWatch;
   TLoadState* FLoad;
+  TPageWait* FWait;
+  int FRedirectProbe = 0; // number of the latest look for a client-side redirect
   TRendererWatch* FRendererWatch;
   TAnswerQueue* FAnswers = nullptr;
   TDownloads* FDownloads;
@@ -77,12 +81,15 @@ private:
   bool FCanClose = false;
   QElapsedTimer FSinceLoadEnd; // since the current page's last load ended
   bool FClosing = false;
-  std::string FLoadError; // why the load in progress failed; its end answers with it
+  std::string FLoadError;     // why the load in progress failed; its end answers with it
+  QUrl FNavigationUrl;        // where the window's latest main-frame navigation goes
+  bool FMainCommitted = true; // that navigation's page has replaced the one before
   std::string FCmdDataFile, FExchangeFolder;
   uint32_t FLastCommand = 0; // the number of the last command taken
   uint32_t FLoadCommand = 0; // the last command that can start a load (OPEN, a click)
   uint32_t FLoadOwner = 0;   // the command whose load is in progress or ended last
   uint32_t FDoneCommand = 0; // WAITFORDONE's, answered when Done is pressed
+  uint32_t FWaitCommand = 0; // WAITFOR's, answered when its condition is met or its time is up
   uint32_t FAnswerNumber = 0;
   bool FWindowLocked = false;
   bool FInWaitForDone = false;
@@ -94,8 +101,15 @@ private:
   // A page wired to the form's handlers and the script interface.
   TBrowserPage* NewPage();
   // A pop-up's page takes the place of the current one, its opener, which lives on behind it.
-  QWebEnginePage* OpenPopup();
-  // Gives the window back to the pop-up's opener, alive and with its script interface.
+  // Asker's window.open(), a link or a form with a target: refused (nullptr) unless a click of
+  // the task on the window's page is in progress; each refusal is noted in the console. The
+  // pop-up's page shows only once the request hook has seen its first request come from the
+  // window's page's own origin (AdoptPopup); otherwise it is dropped.
+  QWebEnginePage* OpenPopup(TBrowserPage* Asker);
+  // The pop-up's first request came from the window's page: it becomes the window's page.
+  void AdoptPopup(TBrowserPage* Popup);
+  // Gives the window back to the pop-up's opener, alive and with its script interface; a pop-up
+  // that never became the window's page is dropped.
   void ClosePopup(TBrowserPage* Popup);
   // A load event of a pop-up that has shown no page yet; true when it is no load of the window.
   bool WebhelmPopupLoading(TBrowserPage* Popup, const QWebEngineLoadingInfo& Info);
@@ -123,16 +137,22 @@ private:
   void RunPageScript(uint32_t Seq, const std::string& Word, const std::string& Params);
   void SetWindowLock(uint32_t Seq, const std::string& AParams);
   void SetWaitForDone(uint32_t Seq);
+  void WaitForCondition(uint32_t Seq, const std::string& AParams);
   void GetConsoleMSG(uint32_t Seq, const std::string& AParams);
   void SetDownloadDefs(uint32_t Seq, const std::string& AParams);
   void ReturnDownloadStatus(uint32_t Seq, const std::string& AParams);
   void SetAuthParam(uint32_t Seq, const std::string& AParams);
   void DoSnapshot(uint32_t Seq, const std::string& AParams);
+  // The end of the close's grace for the page (CloseGraceMs after its last load).
+  void CloseGraceTimer();
   void CloseAfterReport();
   void CloseBrowser();
 
   // Browser events.
-  void WebhelmLoadEnded(const std::string& Failure, bool Answer);
+  void WebhelmLoadEnded(const std::string& Failure, bool Answer, bool Final);
+  // The page has just loaded: unless it is on its way elsewhere, its load is over.
+  void CheckClientRedirect();
+  void PostLoadReady();
   void WebhelmAddressChange(const QUrl& Url);
   void WebhelmConsoleMessage(const QString& Message, int LineNumber, const QString& SourceID);
   // The engine's own log lines become console messages with the source "engine".

@@ -96,20 +96,36 @@ std::string FrameSelector(const std::string& Item) {
   return Frame < 0 ? "window" : "window.frames[" + std::to_string(Frame) + "]";
 }
 
-// "frm = d.forms[n];" or "frm = d.forms.namedItem(<name>);"; Target is "frm = " or "" for the
-// expression form.
-std::string FormPiece(const std::string& Item, const std::string& Target) {
+// The form statement: "frm = helm.form(d, n);", "frm = helm.form(d, <name>);", or for a negative
+// number the fields outside any form, "frm = helm.LOOSE;".
+std::string FormPiece(const std::string& Item) {
   int Index = 0;
-  if (ReadIndex(Item, Index))
-    return Target + "d.forms[" + std::to_string(Index) + "];";
-  return Target + "d.forms.namedItem(" + ScriptLiteral(Item) + ");";
+  if (ReadInt(Item, Index))
+    return Index < 0 ? std::string("frm = helm.LOOSE;")
+                     : "frm = helm.form(d, " + std::to_string(Index) + ");";
+  return "frm = helm.form(d, " + ScriptLiteral(Item) + ");";
 }
 
-std::string FieldPiece(const std::string& Item, const std::string& Target) {
+std::string FieldPiece(const std::string& Item) {
   int Index = 0;
   if (ReadIndex(Item, Index))
-    return Target + "frm.elements[" + std::to_string(Index) + "];";
-  return Target + "frm.elements.namedItem(" + ScriptLiteral(Item) + ");";
+    return "fld = helm.at(d, frm, " + std::to_string(Index) + ");";
+  return "fld = helm.item(d, frm, " + ScriptLiteral(Item) + ");";
+}
+
+// The script that sets a text value the way typing does.
+std::string SetValue(const std::string& ValueExpression) {
+  return "helm.setvalue(fld, " + ValueExpression + ");";
+}
+
+// A template whose first slot takes the field library.
+bool FillFieldsResource(const std::string& Name, std::vector<std::string> Values,
+                        std::string& Script) {
+  std::string Fields;
+  if (!LoadTemplate("FIELDS", Fields))
+    return false;
+  Values.insert(Values.begin(), Fields);
+  return FillResource(Name, Values, Script);
 }
 
 bool ValueStatement(int Type, const std::string& Value, std::string& Statement) {
@@ -122,7 +138,7 @@ bool ValueStatement(int Type, const std::string& Value, std::string& Statement) 
         Joined += " + String.fromCharCode(13, 10) + ";
       Joined += ScriptLiteral(Lines[i]);
     }
-    Statement = "fld.value = " + (Lines.empty() ? ScriptLiteral("") : Joined) + ";";
+    Statement = SetValue(Lines.empty() ? ScriptLiteral("") : Joined);
     return true;
   }
   case 2:
@@ -141,7 +157,7 @@ bool ValueStatement(int Type, const std::string& Value, std::string& Statement) 
     Statement = IntDef(Value, 0) >= 1 ? "setchecked(fld, true);" : "setchecked(fld, false);";
     return true;
   default:
-    Statement = "fld.value = " + ScriptLiteral(Value) + ";";
+    Statement = SetValue(ScriptLiteral(Value));
     return true;
   }
 }
@@ -151,16 +167,16 @@ bool SetFormElementScript(const std::string& Params, std::string& Script) {
   std::string FieldStatement;
   int Index = 0;
   if (ReadIndex(Items[2], Index))
-    FieldStatement = "fld = frm.elements[" + std::to_string(Index) + "];";
+    FieldStatement = "fld = helm.at(d, frm, " + std::to_string(Index) + ");";
   else
-    FieldStatement = "fld = getfield(frm, " + ScriptLiteral(Items[2]) + ", " +
+    FieldStatement = "fld = helm.field(d, frm, " + ScriptLiteral(Items[2]) + ", " +
                      std::to_string(IntDef(Items[3], 0)) + ");";
   std::string Value;
   if (!ValueStatement(IntDef(Items[4], 0), Items[5], Value))
     return false;
-  return FillResource(
-      "SETFORMELEMENT",
-      {FrameSelector(Items[0]), FormPiece(Items[1], "frm = "), FieldStatement, Value}, Script);
+  return FillFieldsResource("SETFORMELEMENT",
+                            {FrameSelector(Items[0]), FormPiece(Items[1]), FieldStatement, Value},
+                            Script);
 }
 
 bool LinkClickScript(const std::string& Params, std::string& Script) {
@@ -220,13 +236,12 @@ bool BuildPageScript(const std::string& Word, const std::string& Params, std::st
   static const struct {
     const char* Word;
     const char* Resource;
-  } FrameOnly[] = {{"GETHTML", "GETHTML"},
-                   {"GETTEXT", "GETTEXT"},
-                   {"GETLINKS", "GETLINKS"},
-                   {"GETFORMS", "GETFORMS"}};
+  } FrameOnly[] = {{"GETHTML", "GETHTML"}, {"GETTEXT", "GETTEXT"}, {"GETLINKS", "GETLINKS"}};
   for (const auto& Entry : FrameOnly)
     if (Word == Entry.Word)
       return FillResource(Entry.Resource, {FrameSelector(Params)}, Script);
+  if (Word == "GETFORMS")
+    return FillFieldsResource("GETFORMS", {FrameSelector(Params)}, Script);
 
   if (Word == "FRAMECOUNT") {
     Script = "(function () {\r\n"
@@ -237,23 +252,21 @@ bool BuildPageScript(const std::string& Word, const std::string& Params, std::st
   }
   if (Word == "SELECTOPT") {
     const std::vector<std::string> Items = SplitItems(Params, 3, "");
-    return FillResource(
-        "GETSELECTOPT",
-        {FrameSelector(Items[0]), FormPiece(Items[1], ""), FieldPiece(Items[2], "")}, Script);
+    return FillFieldsResource("GETSELECTOPT",
+                              {FrameSelector(Items[0]), FormPiece(Items[1]), FieldPiece(Items[2])},
+                              Script);
   }
   if (Word == "SETFORMELEMENT")
     return SetFormElementScript(Params, Script);
   if (Word == "SUBMITFORM") {
     const std::vector<std::string> Items = SplitItems(Params, 2, "");
-    return FillResource("FORMSUBMIT", {FrameSelector(Items[0]), FormPiece(Items[1], "frm = ")},
-                        Script);
+    return FillFieldsResource("FORMSUBMIT", {FrameSelector(Items[0]), FormPiece(Items[1])}, Script);
   }
   if (Word == "BUTTONCLICK") {
     const std::vector<std::string> Items = SplitItems(Params, 3, "0");
-    return FillResource(
-        "BUTTONCLICK",
-        {FrameSelector(Items[0]), FormPiece(Items[1], "frm = "), FieldPiece(Items[2], "fld = ")},
-        Script);
+    return FillFieldsResource("BUTTONCLICK",
+                              {FrameSelector(Items[0]), FormPiece(Items[1]), FieldPiece(Items[2])},
+                              Script);
   }
   if (Word == "LINKCLICK")
     return LinkClickScript(Params, Script);

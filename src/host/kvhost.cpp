@@ -1,11 +1,13 @@
 // kvhost: loads .kvx plug-ins the way the automation host does, to run, describe and configure
 // tasks, and to check what travels enciphered.
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "uCipherCommands.h"
 #include "uCommandLine.h"
+#include "uConsoleInput.h"
 #include "uSysPaths.h"
 #include "uTaskRunner.h"
 
@@ -25,8 +27,18 @@ int main(int argc, char** argv) {
   case TCommand::Help:
     std::cout << KvhostUsage << '\n';
     return Args.empty() ? 2 : 0;
-  case TCommand::Cipher:
-    return RunCipherCommand(Args, std::cout, std::cerr);
+  case TCommand::Cipher: {
+    // A person typing the text sees no echo of it; a pipe or file gives it as it is.
+    std::string Typed;
+    const bool Prompt = Args.size() == 3 && InputIsTerminal();
+    if (Prompt && !ReadHiddenLine("Text: ", Typed)) {
+      std::cerr << "kvhost: no text was typed\n";
+      return 2;
+    }
+    std::istringstream TypedIn(Typed);
+    return RunCipherCommand(Args, Prompt ? static_cast<std::istream&>(TypedIn) : std::cin,
+                            std::cout, std::cerr);
+  }
   case TCommand::Run:
     return RunTasks(Words, Options);
   case TCommand::Describe:

@@ -4,10 +4,12 @@
 #include "../common/uSimpleCrypt.h"
 #include "../platform/uSysPaths.h"
 
+#include <iterator>
+
 namespace {
 
-constexpr const char* Usage =
-    "usage: kvhost encrypt|decrypt --key exchange|logon|parameter TEXT | kvhost decrypt-file PATH";
+constexpr const char* Usage = "usage: kvhost encrypt|decrypt --key exchange|logon|parameter "
+                              "[TEXT] (else the text on standard input) | kvhost decrypt-file PATH";
 
 int UsageError(std::ostream& Err, const std::string& Problem) {
   Err << Problem << "; " << Usage << '\n';
@@ -37,7 +39,8 @@ bool IsCipherCommand(const std::string& Word) {
   return Word == "encrypt" || Word == "decrypt" || Word == "decrypt-file";
 }
 
-int RunCipherCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
+int RunCipherCommand(const std::vector<std::string>& Args, std::istream& In, std::ostream& Out,
+                     std::ostream& Err) {
   if (Args.empty() || !IsCipherCommand(Args[0]))
     return UsageError(Err, "Unknown command");
   LoadCipherKeys(FolderOf(ExecutableFileName()));
@@ -59,18 +62,31 @@ int RunCipherCommand(const std::vector<std::string>& Args, std::ostream& Out, st
     return 0;
   }
 
-  if (Args.size() != 4 || Args[1] != "--key")
-    return UsageError(Err, Command + " takes --key, a key name and one text");
+  if ((Args.size() != 3 && Args.size() != 4) || Args[1] != "--key")
+    return UsageError(Err, Command + " takes --key, a key name and at most one text");
   std::string Key;
   if (!KeyByName(Args[2], Key))
     return UsageError(Err, "Unknown key name \"" + Args[2] + "\"");
+  std::string Text;
+  if (Args.size() == 4) {
+    Text = Args[3];
+    if (Command == "encrypt")
+      Err << "kvhost: warning: a text on the command line can be read by every local user while "
+             "kvhost runs; give it on standard input instead\n";
+  } else {
+    Text.assign(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+    if (!Text.empty() && Text.back() == '\n')
+      Text.pop_back();
+    if (!Text.empty() && Text.back() == '\r')
+      Text.pop_back();
+  }
   std::string Result;
   if (Command == "encrypt") {
-    if (!EncryptText(Args[3], Result, Key)) {
+    if (!EncryptText(Text, Result, Key)) {
       Err << "Can't encrypt information: " << CryptLastError() << '\n';
       return 1;
     }
-  } else if (!DecryptText(Args[3], Result, Key)) {
+  } else if (!DecryptText(Text, Result, Key)) {
     Err << "Can't decrypt information: " << CryptLastError() << '\n';
     return 1;
   }

@@ -9,11 +9,13 @@ const char* const KvhostUsage = R"(usage:
   kvhost configure TASK STEP
   kvhost actions [PLUGIN]
   kvhost about PLUGIN
-  kvhost encrypt|decrypt --key exchange|logon|parameter TEXT
+  kvhost encrypt|decrypt --key exchange|logon|parameter [TEXT]  (else TEXT on standard input,
+                                                                or typed without echo)
   kvhost decrypt-file PATH
 Several tasks given to run go at the same time, each on its own thread. Variables are printed
 at the end as NAME=VALUE, with \r, \n and \\ standing for line breaks and backslashes. In all
-output, other control characters but the tab are shown as \xHH (\u00HH for U+0080 to U+009F).
+output, other control characters but the tab are shown as \xHH (\u00HH for U+0080 to U+009F),
+line separators and direction controls as \uHHHH.
 Exit code: 0 success, 1 a step failed (or host memory was misused), 2 bad input, 130 or 143
 stopped by Ctrl+C or a termination request (a second one ends kvhost at once).)";
 

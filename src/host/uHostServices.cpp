@@ -6,6 +6,8 @@
 
 #include "uIniFile.h"
 #include "uMessages.h"
+#include "uSysError.h"
+#include "uSysPaths.h"
 #include "uVarPicker.h"
 #include "uWideText.h"
 
@@ -177,7 +179,12 @@ bool StartHostServices(const THostSettings& Settings, TAFAppInfo& AppInfo, std::
   GHostVersion = WideFromUtf8(Settings.HostVersion);
   GQueryWindow = CreateMessageWindow(HostQuery);
   if (!GQueryWindow) {
-    Error = "kvhost cannot create its query window";
+    // Its socket lives in the private runtime folder: a folder planted there by someone else is
+    // the usual reason, and the user must learn which one.
+    const int Code = GetLastOSError();
+    std::string Why;
+    PrivateRuntimeFolder(Why);
+    Error = "kvhost cannot create its query window: " + (Why.empty() ? SysErrorMessage(Code) : Why);
     return false;
   }
   AppInfo = TAFAppInfo{};
@@ -265,30 +272,6 @@ std::string EscapeLineBreaks(const std::string& Text) {
       Result += "\\n";
     else
       Result += C;
-  }
-  return Result;
-}
-
-std::string EscapeControls(const std::string& Text) {
-  static const char Hex[] = "0123456789ABCDEF";
-  std::string Result;
-  Result.reserve(Text.size());
-  for (size_t I = 0; I < Text.size(); ++I) {
-    const auto C = static_cast<unsigned char>(Text[I]);
-    // C1 controls in UTF-8 (U+0080 to U+009F) start terminal sequences just as ESC does.
-    if (C == 0xC2 && I + 1 < Text.size() && static_cast<unsigned char>(Text[I + 1]) >= 0x80 &&
-        static_cast<unsigned char>(Text[I + 1]) <= 0x9F) {
-      const auto Code = static_cast<unsigned char>(Text[++I]);
-      Result += "\\u00";
-      Result += Hex[Code >> 4];
-      Result += Hex[Code & 15];
-    } else if ((C < 0x20 && C != '\t') || C == 0x7F) {
-      Result += "\\x";
-      Result += Hex[C >> 4];
-      Result += Hex[C & 15];
-    } else {
-      Result += Text[I];
-    }
   }
   return Result;
 }

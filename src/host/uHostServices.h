@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AFTypes.h"
+#include "uEscapeText.h"
 #include "uTaskContext.h"
 
 // The task the calling thread works for (nullptr outside tasks) and what it is doing, for
@@ -53,5 +54,3 @@ bool ReportHostMemory(std::ostream& Out);
 
 // A text with its line breaks written as \r and \n (and \ as \\), to keep NAME=VALUE on one line.
 std::string EscapeLineBreaks(const std::string& Text);
-// Text with every control character but the tab written as \xHH (C0 and DEL) or \u00HH (C1).
-std::string EscapeControls(const std::string& Text);

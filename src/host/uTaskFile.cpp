@@ -1,5 +1,6 @@
 #include "uTaskFile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +9,9 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+
+#include "uReplaceFile.h"
+#include "uSysError.h"
 
 using json = nlohmann::ordered_json;
 
@@ -38,8 +42,38 @@ bool ReadFileText(const std::string& FileName, std::string& Text, std::string& E
   return true;
 }
 
+// Task files nest a few levels; a reader that follows thousands of them runs out of stack.
+constexpr int MaxNesting = 64;
+
+// How deep Text's lists and objects nest, counted outside its strings; stops counting past Limit.
+int NestingDepth(const std::string& Text, int Limit) {
+  int Depth = 0, Deepest = 0;
+  bool InString = false;
+  for (size_t I = 0; I < Text.size() && Deepest <= Limit; ++I) {
+    const char C = Text[I];
+    if (InString) {
+      if (C == '\\')
+        ++I;
+      else if (C == '"')
+        InString = false;
+    } else if (C == '"') {
+      InString = true;
+    } else if (C == '[' || C == '{') {
+      Deepest = std::max(Deepest, ++Depth);
+    } else if (C == ']' || C == '}') {
+      --Depth;
+    }
+  }
+  return Deepest;
+}
+
 bool ParseJson(const std::string& FileName, const std::string& Text, json& Doc,
                std::string& Error) {
+  if (NestingDepth(Text, MaxNesting) > MaxNesting) {
+    Error = FileName + ": not a valid task file (lists and objects nest more than " +
+            std::to_string(MaxNesting) + " levels deep)";
+    return false;
+  }
   try {
     Doc = json::parse(Text);
   } catch (const json::exception& E) { // a number too large to hold, too, not only bad syntax
@@ -261,6 +295,14 @@ bool ReadStep(const json& Item, size_t Index, const std::string& FileName, TTask
           Place + ": field \"params\", item " + std::to_string(I + 1) + " must be one line of text";
       return false;
     }
+    // The parameter block ends each text at its first NUL: the rest would be lost unnoticed.
+    const std::string& Text = Line.get_ref<const std::string&>();
+    if (Text.find('\0') != std::string::npos) {
+      Error = Place + ": field \"params\", item " + std::to_string(I + 1) + " (parameter \"" +
+              Text.substr(0, std::min(Text.find('='), Text.find('\0'))) +
+              "\") holds a NUL character";
+      return false;
+    }
     Step.Params->push_back(Line.get<std::string>());
   }
   return true;
@@ -331,20 +373,8 @@ bool SaveStepParams(const std::string& FileName, size_t StepIndex,
     Step["params"] = Params;
     NewText = Doc.dump(2) + "\n";
   }
-  const std::string Temp = FileName + ".new";
-  {
-    std::ofstream Out(Temp, std::ios::binary | std::ios::trunc);
-    Out << NewText;
-    Out.flush();
-    if (!Out) {
-      Error = Temp + ": cannot be written";
-      std::remove(Temp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(Temp.c_str(), FileName.c_str()) != 0) {
-    Error = FileName + ": cannot be replaced";
-    std::remove(Temp.c_str());
+  if (!ReplaceFile(FileName, NewText)) {
+    Error = FileName + ": cannot be replaced: " + SysErrorMessage(GetLastOSError());
     return false;
   }
   return true;

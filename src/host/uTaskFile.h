@@ -22,9 +22,10 @@ struct TTask {
   std::vector<TTaskStep> Steps;
 };
 
-// Reads and checks a task file. False with Error naming the file, the step and the field.
+// Reads and checks a task file. False with Error naming the file, the step and the field (also
+// for a file that nests too deep to read, and for a parameter holding a NUL character).
 bool LoadTask(const std::string& FileName, TTask& Task, std::string& Error);
-// Replaces the params of step StepIndex (0-based) in the file, keeping everything else; writes
-// a new file beside it and renames it over the old one, so the old file stays whole on failure.
+// Replaces the params of step StepIndex (0-based) in the file, keeping everything else, the
+// file's permissions and owner included (uReplaceFile.h); the old file stays whole on failure.
 bool SaveStepParams(const std::string& FileName, size_t StepIndex,
                     const std::vector<std::string>& Params, std::string& Error);

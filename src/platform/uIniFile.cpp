@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "uReplaceFile.h"
 #include "uSysError.h"
 
 namespace {
@@ -46,20 +47,6 @@ bool ForceParentFolders(const std::string& FileName) {
       SetLastOSError(errno);
       return false;
     }
-  }
-  return true;
-}
-
-bool WriteAll(int Fd, const std::string& Text) {
-  size_t Done = 0;
-  while (Done < Text.size()) {
-    ssize_t Count = write(Fd, Text.data() + Done, Text.size() - Done);
-    if (Count < 0) {
-      if (errno == EINTR)
-        continue;
-      return false;
-    }
-    Done += static_cast<size_t>(Count);
   }
   return true;
 }
@@ -187,31 +174,7 @@ bool TIniFile::UpdateFile() {
   }
   if (!ForceParentFolders(FFileName))
     return false;
-  std::string TempName = FFileName + ".XXXXXX";
-  int Fd = mkstemp(TempName.data());
-  if (Fd < 0) {
-    SetLastOSError(errno);
-    return false;
-  }
-  // The new file keeps the permissions of the one it replaces.
-  struct stat Old;
-  if (stat(FFileName.c_str(), &Old) == 0)
-    fchmod(Fd, Old.st_mode & 07777);
-  bool Ok = WriteAll(Fd, Text.str()) && fsync(Fd) == 0;
-  int Code = errno;
-  if (close(Fd) != 0 && Ok) {
-    Ok = false;
-    Code = errno;
-  }
-  if (Ok && rename(TempName.c_str(), FFileName.c_str()) != 0) {
-    Ok = false;
-    Code = errno;
-  }
-  if (!Ok) {
-    unlink(TempName.c_str());
-    SetLastOSError(Code);
-  }
-  return Ok;
+  return ReplaceFile(FFileName, Text.str());
 }
 
 std::string ConfigFileName(const std::string& Folder, const std::string& Name,

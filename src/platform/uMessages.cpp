@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "uProcess.h"
 #include "uSysError.h"
 #include "uSysPaths.h"
 
@@ -258,6 +260,23 @@ std::string SocketName(const std::string& Folder, HWND Wnd) {
   return Folder + Name;
 }
 
+// The sockets of windows whose process was killed stay in the folder: removed at the first
+// window of the next process of the user. Only names of this layer whose process is gone.
+void RemoveDeadWindowSockets(const std::string& Folder) {
+  std::error_code Ec;
+  for (const auto& Entry : std::filesystem::directory_iterator(Folder, Ec)) {
+    const std::string Name = Entry.path().filename().string();
+    unsigned long long Handle = 0;
+    int Length = 0;
+    if (Name.size() != 22 || std::sscanf(Name.c_str(), "kvwnd-%16llX%n", &Handle, &Length) != 1 ||
+        Length != 22)
+      continue;
+    const uint32_t Owner = static_cast<uint32_t>(Handle >> 32);
+    if (Owner != static_cast<uint32_t>(getpid()) && ProcessGone(Owner))
+      RemoveOwnFile(Entry.path().string());
+  }
+}
+
 bool FillAddress(const std::string& Name, sockaddr_un& Address) {
   memset(&Address, 0, sizeof Address);
   Address.sun_family = AF_UNIX;
@@ -337,6 +356,8 @@ HWND CreateMessageWindow(TWndProc Proc) {
   std::string Folder = PrivateRuntimeFolder(Error);
   if (Folder.empty())
     return 0;
+  static std::once_flag SocketsSwept;
+  std::call_once(SocketsSwept, [&Folder] { RemoveDeadWindowSockets(Folder); });
   auto Window = std::make_shared<TWindow>();
   Window->Proc = std::move(Proc);
   Window->Queue = Queue;

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "uSysError.h"
@@ -158,4 +160,19 @@ bool TerminateProcessById(uint32_t ProcessId) {
     return false;
   }
   return true;
+}
+
+bool ProcessGone(uint32_t ProcessId) {
+  if (ProcessId == 0 || ProcessId > static_cast<uint32_t>(INT32_MAX))
+    return false;
+  if (kill(static_cast<pid_t>(ProcessId), 0) != 0)
+    return errno == ESRCH;
+  // A process that has ended but was not reaped yet (its parent died, and nobody reaps
+  // orphans) still has its id: its state in /proc says so. The state follows the command name
+  // in parentheses, which may itself hold parentheses.
+  std::ifstream Stat("/proc/" + std::to_string(ProcessId) + "/stat");
+  std::string Line;
+  std::getline(Stat, Line);
+  const size_t Close = Line.rfind(')');
+  return Close != std::string::npos && Close + 2 < Line.size() && Line[Close + 2] == 'Z';
 }

@@ -33,3 +33,7 @@ void CloseProcessHandles(TProcessInformation& Info);
 // the browser engine that has stopped answering (the engine notices and replaces it). False
 // with the last error set when it cannot be ended.
 bool TerminateProcessById(uint32_t ProcessId);
+// True only when no running process has the id ProcessId (none has it, or one that has ended
+// and waits to be reaped): one that runs, whoever owns it, and a failure to find out are not
+// taken for gone.
+bool ProcessGone(uint32_t ProcessId);

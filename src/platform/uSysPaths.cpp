@@ -121,3 +121,11 @@ std::string ExecutableFileName() {
   }
   return std::string(Buffer, static_cast<size_t>(Length));
 }
+
+bool RemoveOwnFile(const std::string& File) {
+  struct stat Info;
+  if (lstat(File.c_str(), &Info) != 0 || Info.st_uid != getuid() ||
+      !(S_ISREG(Info.st_mode) || S_ISSOCK(Info.st_mode)))
+    return false;
+  return unlink(File.c_str()) == 0;
+}

@@ -15,3 +15,6 @@ std::string PrivateRuntimeFolder(std::string& Error);
 std::string ModuleFileName(const void* Address);
 // Full path of the running program.
 std::string ExecutableFileName();
+// Removes File when it is a regular file or a socket of this user (never a link, a folder or
+// another user's file). False when it is not one or cannot be removed.
+bool RemoveOwnFile(const std::string& File);

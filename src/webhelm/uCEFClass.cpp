@@ -3,6 +3,7 @@
 #include "../common/CoreApi.h"
 #include "../common/uCipherKeys.h"
 #include "../common/uDownloadJournal.h"
+#include "../common/uSessionLitter.h"
 #include "../common/uSimpleCrypt.h"
 #include "../common/uStringLists.h"
 #include "../platform/uMessages.h"
@@ -34,7 +35,11 @@ constexpr int CHECK_INTERVAL_MS = 100;
 
 constexpr const char* NOT_RUNNING = "CEF is not running";
 constexpr const char* NOT_INITIALIZED = "CEF is not initialized";
-constexpr const char* TIMEOUT_OVER = "Timeout is over";
+// The source under which Helmview hands on the engine's own log: never part of a step's error.
+constexpr const char* ENGINE_SOURCE = "engine";
+// How many of the page's last console messages a time-out's error names.
+constexpr size_t CONSOLE_LINES = 3;
+constexpr size_t CONSOLE_LINE_CHARS = 300;
 
 std::mutex LiveLock;
 std::set<const TCEFObject*> LiveSessions;
@@ -76,6 +81,45 @@ std::string AnswerErrorText(const std::string& Answer) {
   return Text;
 }
 
+// The page's own console messages in Helmview's console text ("<message>\r\nsource: <source>;
+// \nline: <line>\r\n" each), the engine's log left out: the last few, one line each.
+std::string PageConsoleLines(const std::string& Console) {
+  std::vector<std::string> Lines;
+  size_t Pos = 0;
+  for (;;) {
+    const size_t Source = Console.find("\r\nsource: ", Pos);
+    if (Source == std::string::npos)
+      break;
+    const size_t Semicolon = Console.find("; \nline: ", Source);
+    const size_t End =
+        Semicolon == std::string::npos ? std::string::npos : Console.find("\r\n", Semicolon);
+    if (End == std::string::npos)
+      break;
+    std::string Message = Console.substr(Pos, Source - Pos);
+    const std::string From = Console.substr(Source + 10, Semicolon - Source - 10);
+    const std::string Line = Console.substr(Semicolon + 9, End - Semicolon - 9);
+    Pos = End + 2;
+    // The first entry may follow the line that counts dropped messages.
+    const size_t Dropped = Message.find(" earlier console messages were dropped\r\n");
+    if (Dropped != std::string::npos)
+      Message = Message.substr(Message.find('\n', Dropped) + 1);
+    if (From == ENGINE_SOURCE)
+      continue;
+    std::replace_if(
+        Message.begin(), Message.end(), [](char C) { return C == '\r' || C == '\n'; }, ' ');
+    if (Message.size() > CONSOLE_LINE_CHARS)
+      Message = Message.substr(0, CONSOLE_LINE_CHARS) + "...";
+    Lines.push_back("Console: " + Message + " (" + From + (Line == "0" ? "" : ", line " + Line) +
+                    ")");
+  }
+  if (Lines.size() > CONSOLE_LINES)
+    Lines.erase(Lines.begin(), Lines.end() - CONSOLE_LINES);
+  std::string Text;
+  for (const std::string& Line : Lines)
+    Text += "\r\n" + Line;
+  return Text;
+}
+
 } // namespace
 
 void PauseWithMessages(int Ms) {
@@ -103,6 +147,9 @@ TCEFObject::TCEFObject(const std::string& CEFPath) : FCEFPath(CEFPath) {
     FRunResult = rrCantRun;
     return;
   }
+  // Sessions of a process that was killed cannot remove their files: the next one does.
+  static std::once_flag LitterSwept;
+  std::call_once(LitterSwept, [this] { RemoveDeadSessionFiles(FExchangeFolder); });
   FWin = CreateMessageWindow([this](HWND Wnd, uint32_t Msg, WPARAM wParam, LPARAM lParam) {
     return WndProc(Wnd, Msg, wParam, lParam);
   });
@@ -117,6 +164,7 @@ TCEFObject::~TCEFObject() {
   // A stopped session is still asked to exit, but waits for nothing: Helmview finishes its
   // downloads on its own.
   FStopReason.clear();
+  Await("Helmview did not answer the request to close");
   if (!FExitSent && SendCommand("EXIT")) {
     FExitSent = true;
     WaitForReadyAnswer(CEF_READY, 2);
@@ -236,7 +284,8 @@ bool TCEFObject::WaitForProcess() {
     WaitUntilNextCheck(Start + PROCESS_TIMEOUT_MS + 1);
   }
   if (TickCount() - Start > PROCESS_TIMEOUT_MS) {
-    FLastError = std::string(NOT_RUNNING) + "\r\n" + TIMEOUT_OVER;
+    FLastError =
+        "Helmview did not start within " + std::to_string(PROCESS_TIMEOUT_MS / 1000) + " s";
     return false;
   }
   return true;
@@ -256,15 +305,18 @@ bool TCEFObject::WaitForWindow() {
     WaitUntilNextCheck(Start + WINDOW_TIMEOUT_MS + 1);
   }
   if (TickCount() - Start > WINDOW_TIMEOUT_MS) {
-    FLastError = std::string(NOT_INITIALIZED) + "\r\n" + TIMEOUT_OVER;
+    FLastError = "Helmview did not announce its window within " +
+                 std::to_string(WINDOW_TIMEOUT_MS / 1000) + " s";
     return false;
   }
   return true;
 }
 
 bool TCEFObject::WaitForReady() {
-  return WaitForProcess() && WaitForWindow() &&
-         WaitForReadyAnswer(CEF_READY, FIRST_PAGE_TIMEOUT_SEC);
+  if (!WaitForProcess() || !WaitForWindow())
+    return false;
+  Await("Helmview did not show its first page");
+  return WaitForReadyAnswer(CEF_READY, FIRST_PAGE_TIMEOUT_SEC);
 }
 
 bool TCEFObject::CheckUsable() {
@@ -307,7 +359,17 @@ bool TCEFObject::SendCommand(const std::string& Command) {
     FLastError = NOT_RUNNING;
     return false;
   }
+  FTimedOut = false;
   return true;
+}
+
+void TCEFObject::Await(const std::string& Sentence) {
+  FAwaited = Sentence;
+}
+
+void TCEFObject::TimeOut(int TimeoutSec) {
+  FTimedOut = true;
+  FLastError = FAwaited + " within " + std::to_string(TimeoutSec) + " s";
 }
 
 bool TCEFObject::SendRaw(const std::string& Data, bool Encipher, int TimeoutSec) {
@@ -331,6 +393,7 @@ bool TCEFObject::SendRaw(const std::string& Data, bool Encipher, int TimeoutSec)
     FLastError = NOT_RUNNING;
     return false;
   }
+  FTimedOut = false;
   return WaitForAnswer(TimeoutSec) && !FAnswerFailed;
 }
 
@@ -401,7 +464,7 @@ bool TCEFObject::WaitForAnswer(int TimeoutSec) {
       return false;
     }
     if (Limit > 0 && TickCount() - Start > Limit) {
-      FLastError = TIMEOUT_OVER;
+      TimeOut(static_cast<int>(Limit / 1000));
       return false;
     }
     WaitUntilNextCheck(Limit > 0 ? Start + Limit + 1 : TickCount() + CHECK_INTERVAL_MS);
@@ -416,13 +479,16 @@ bool TCEFObject::WaitForReadyAnswer(const std::string& Expected, int TimeoutSec)
     if (TimeoutSec > 0) {
       const int64_t Ms = Deadline - TickCount();
       if (Ms <= 0) {
-        FLastError = TIMEOUT_OVER;
+        TimeOut(TimeoutSec);
         return false;
       }
       Left = static_cast<int>((Ms + 999) / 1000);
     }
-    if (!WaitForAnswer(Left))
+    if (!WaitForAnswer(Left)) {
+      if (FTimedOut)
+        TimeOut(TimeoutSec); // the sentence names the whole wait, not what was left of it
       return false;
+    }
     if (FAnswerFailed)
       return false;
     if (Expected.empty() || FResponse == Expected)
@@ -440,7 +506,7 @@ bool TCEFObject::WaitForLoadAnswer(const std::string& Expected, int TimeoutSec) 
   const int64_t Start = TickCount();
   for (;;) {
     if (TickCount() - Start > Limit) {
-      FLastError = TIMEOUT_OVER;
+      TimeOut(TimeoutSec);
       return false;
     }
     ProcessMessages();
@@ -474,7 +540,7 @@ bool TCEFObject::WaitForLoadAnswer(const std::string& Expected, int TimeoutSec) 
 }
 
 void TCEFObject::ProbeAfterTimeOut(bool AppendConsole) {
-  if (FLastError != TIMEOUT_OVER)
+  if (!FTimedOut)
     return;
   const std::string Remembered = FLastError;
   // CONSOLEMSG is answered by Helmview itself, whatever the page does. "0" leaves the console
@@ -486,14 +552,16 @@ void TCEFObject::ProbeAfterTimeOut(bool AppendConsole) {
     if (!AppendConsole)
       FLastError = Remembered;
     else if (!FAnswerFailed)
-      FLastError = Remembered + "\r\n" + FResponse;
+      FLastError = Remembered + PageConsoleLines(FResponse);
+    else
+      FLastError = Remembered;
     return;
   }
   // Even that timed out: Helmview is frozen, and whatever it answers after waking would be
   // taken for a later command's answer.
-  if (FLastError == TIMEOUT_OVER) {
+  if (FTimedOut) {
     FUnresponsive = true;
-    FLastError = Remembered;
+    FLastError = Remembered + "; Helmview does not answer any more";
   }
 }
 
@@ -526,6 +594,7 @@ bool TCEFObject::DataCommand(const std::string& Command, std::string& Data) {
 }
 
 bool TCEFObject::ClickCommand(const std::string& Command, bool WaitForLoad) {
+  Await("The page did not answer " + FClicked);
   if (!SendCommand(Command))
     return false;
   if (!WaitForAnswer(2)) {
@@ -535,6 +604,7 @@ bool TCEFObject::ClickCommand(const std::string& Command, bool WaitForLoad) {
   if (FAnswerFailed)
     return false;
   if (FResponse == CEF_OK) {
+    Await("The next page did not finish loading after " + FClicked);
     if (!WaitForLoad || WaitForLoadAnswer(CEF_READY, 60))
       return true;
     ProbeAfterTimeOut(false);
@@ -559,10 +629,15 @@ bool TCEFObject::ReadyCommand(const std::string& Command, int TimeoutSec) {
 bool TCEFObject::Open(const std::string& Address) {
   if (Address.empty())
     return true;
-  return ReadyCommand(OpenCommand(Address), LOAD_TIMEOUT_SEC);
+  Await("The page \"" + Address + "\" did not finish loading");
+  if (!ReadyCommand(OpenCommand(Address), LOAD_TIMEOUT_SEC))
+    return false;
+  FPageGoneCause.clear();
+  return true;
 }
 
 bool TCEFObject::GetFrameCount(int& Count) {
+  Await("The page did not answer the frame count");
   if (!AnswerCommand("FRAMECOUNT"))
     return false;
   int64_t Value = 0;
@@ -571,32 +646,42 @@ bool TCEFObject::GetFrameCount(int& Count) {
 }
 
 bool TCEFObject::GetHTML(int Frame, std::string& HTML) {
+  Await("The page did not answer the HTML read");
   return DataCommand(FrameCommand("GETHTML", Frame), HTML);
 }
 
 bool TCEFObject::GetText(int Frame, std::string& Text) {
+  Await("The page did not answer the text read");
   return DataCommand(FrameCommand("GETTEXT", Frame), Text);
 }
 
 bool TCEFObject::GetLinks(int Frame, std::string& Links) {
+  Await("The page did not answer the links read");
   return DataCommand(FrameCommand("GETLINKS", Frame), Links);
 }
 
 bool TCEFObject::GetForms(int Frame, std::string& Forms) {
+  Await("The page did not answer the form fields read");
   return DataCommand(FrameCommand("GETFORMS", Frame), Forms);
 }
 
 bool TCEFObject::GetSelectOptions(int Frame, const std::string& Form, const std::string& Field,
                                   std::string& Options) {
+  Await("The page did not answer the options read of field \"" + Field + "\"");
   return DataCommand(SelectOptionsCommand(Frame, Form, Field), Options);
 }
 
 bool TCEFObject::SetDownloadDefs(const std::string& Folder, bool Overwrite) {
+  FSettings.HasDownloadDefs = true;
+  FSettings.DownloadFolder = Folder;
+  FSettings.Overwrite = Overwrite;
+  Await("Helmview did not answer the download settings");
   return ReadyCommand(DownloadDefsCommand(Folder, Overwrite), 2);
 }
 
 bool TCEFObject::SetFormElement(int Frame, const std::string& Form, const std::string& Field,
                                 int FieldNum, TFormFieldType FieldType, const std::string& Value) {
+  Await("The page did not answer the setting of field \"" + Field + "\"");
   if (!SendCommand(SetFormElementCommand(Frame, Form, Field, FieldNum, FieldType, Value)))
     return false;
   if (!WaitForAnswer(2)) {
@@ -612,32 +697,73 @@ bool TCEFObject::SetFormElement(int Frame, const std::string& Form, const std::s
 }
 
 bool TCEFObject::SubmitForm(int Frame, const std::string& Form, bool WaitForLoad) {
+  FClicked = "the submit of form \"" + Form + "\"";
   return ClickCommand(SubmitFormCommand(Frame, Form), WaitForLoad);
 }
 
 bool TCEFObject::ButtonClick(int Frame, const std::string& Form, const std::string& Field,
                              bool WaitForLoad) {
+  FClicked = "the click on button \"" + Field + "\"";
   return ClickCommand(ButtonClickCommand(Frame, Form, Field), WaitForLoad);
 }
 
 bool TCEFObject::LinkClick(int Frame, const std::string& Link, bool LinkExact,
                            const std::string& Text, bool TextExact, bool CaseSensitive,
                            bool WaitForLoad) {
+  FClicked = "the click on the link " + (Text.empty() ? "to \"" + Link + "\"" : "\"" + Text + "\"");
   return ClickCommand(LinkClickCommand(Frame, Link, LinkExact, Text, TextExact, CaseSensitive),
                       WaitForLoad);
 }
 
-bool TCEFObject::SetAuthParam(bool AutoLogon, const std::string& User,
-                              const std::string& Password) {
+bool TCEFObject::WaitFor(int Kind, const std::string& Value, int LimitSec, bool& Met) {
+  Met = false;
+  if (!SendCommand(WaitForCommand(Kind, Value, LimitSec)))
+    return false;
+  // Helmview answers at its limit at the latest; the margin is for a busy machine.
+  if (!WaitForAnswer(LimitSec + 10)) {
+    ProbeAfterTimeOut(true);
+    return false;
+  }
+  if (FAnswerFailed)
+    return false;
+  if (FResponse == CEF_OK) {
+    Met = true;
+    return true;
+  }
+  if (FResponse == std::string(CEF_HOST_ERROR) + CEF_WAIT_NOT_MET)
+    return true;
+  FLastError = AnswerErrorText(FResponse);
+  return false;
+}
+
+bool TCEFObject::SetAuthParam(bool AutoLogon, const std::string& User, const std::string& Password,
+                              const std::string& Address) {
+  FSettings.HasAuthParam = true;
+  FSettings.AutoLogon = AutoLogon;
+  FSettings.User = User;
+  FSettings.Password = Password;
+  FSettings.Address = Address;
   std::string Credentials;
   if (!EncryptText(CommaTextJoin({User, Password}), Credentials, LogonKey())) {
     FLastError = "Can't encrypt information";
     return false;
   }
-  return ReadyCommand(AuthParamCommand(AutoLogon, Credentials), 2);
+  Await("Helmview did not answer the logon settings");
+  return ReadyCommand(AuthParamCommand(AutoLogon, Credentials, Address), 2);
+}
+
+bool TCEFObject::ApplySettings(const TSettings& Settings) {
+  bool Result = true;
+  if (Settings.HasDownloadDefs)
+    Result = SetDownloadDefs(Settings.DownloadFolder, Settings.Overwrite);
+  if (Settings.HasAuthParam)
+    Result = SetAuthParam(Settings.AutoLogon, Settings.User, Settings.Password, Settings.Address) &&
+             Result;
+  return Result;
 }
 
 bool TCEFObject::CEFLock(bool Lock) {
+  Await("Helmview did not answer the window lock");
   return ReadyCommand(SwitchCommand("WINDOWLOCK", Lock), 2);
 }
 
@@ -646,6 +772,7 @@ bool TCEFObject::WaitForDone() {
 }
 
 bool TCEFObject::CloseCEF() {
+  Await("Helmview did not answer the request to close");
   if (!SendCommand("EXIT"))
     return false;
   FExitSent = true;
@@ -659,6 +786,7 @@ bool TCEFObject::CloseCEF() {
 
 bool TCEFObject::Snapshot(const std::string& FileName, int ImageFormat, bool Maximize,
                           bool Overwrite) {
+  Await("Helmview did not answer the snapshot");
   if (!AnswerCommand(SnapshotCommand(FileName, ImageFormat, Maximize, Overwrite)))
     return false;
   if (IsErrorAnswer(FResponse)) {
@@ -679,6 +807,7 @@ bool TCEFObject::HideBrowser(bool Hide) {
 
 bool TCEFObject::DownloadStatus(bool& Status) {
   // "1" asks for the report lines after the status line.
+  Await("Helmview did not answer the download status");
   if (!AnswerCommand(SwitchCommand("DOWNLOADSTATUS", true)))
     return false;
   if (IsErrorAnswer(FResponse)) {

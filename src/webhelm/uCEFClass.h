@@ -13,9 +13,11 @@
 // Every operation that returns bool returns true on success and leaves the reason of a failure
 // in LastError. Nothing throws.
 //
-// A command whose wait runs out fails with "Timeout is over" (data commands, clicks and
-// SETFORMELEMENT add the page's console lines). Helmview is then asked for its console lines,
-// which it answers whatever the page does: when that times out too, Helmview is frozen, and the
+// A command whose wait runs out fails with a sentence naming what it waited for and how long
+// ("The page did not answer the text read within 2 s"). Helmview is then asked for its console
+// lines, which it answers whatever the page does; data commands, clicks and SETFORMELEMENT add
+// the page's last few console messages, one line each, never the engine's own log. When that ask
+// times out too, Helmview is frozen ("; Helmview does not answer any more" is added), and the
 // session is dead for good (IsRunning is false) although its process still exists. A slow page
 // or a script that never returns leaves the session running.
 #include "../common/uExchange.h"
@@ -69,7 +71,7 @@ public:
   bool WaitForReady();
 
   // OPEN; waits up to 60 s for the ready answer (restarted by every other answer). An empty
-  // address sends nothing and succeeds.
+  // address sends nothing and succeeds. A page that opens ends PageGone.
   bool Open(const std::string& Address);
   // FRAMECOUNT; Count is the answer read as a decimal integer, 0 when it is not one (an error
   // answer included).
@@ -94,9 +96,15 @@ public:
   bool ButtonClick(int Frame, const std::string& Form, const std::string& Field, bool WaitForLoad);
   bool LinkClick(int Frame, const std::string& Link, bool LinkExact, const std::string& Text,
                  bool TextExact, bool CaseSensitive, bool WaitForLoad);
-  // Credentials for logons: AutoLogon answers them without asking; otherwise they fill the
-  // logon dialog. They travel enciphered with the logon key.
-  bool SetAuthParam(bool AutoLogon, const std::string& User, const std::string& Password);
+  // WAITFOR: waits until the page shows what Kind (1 text, 2 element by CSS selector, 3 part
+  // of the address) and Value say, at most LimitSec seconds; Met is false when the page did not
+  // in time. False (LastError) when the condition cannot be waited for or Helmview fails.
+  bool WaitFor(int Kind, const std::string& Value, int LimitSec, bool& Met);
+  // Credentials for logons: AutoLogon answers them without asking. They travel enciphered with
+  // the logon key, and answer only the origin of Address (the address the step is about to
+  // open; empty: the page shown) until another origin is opened.
+  bool SetAuthParam(bool AutoLogon, const std::string& User, const std::string& Password,
+                    const std::string& Address = {});
   // WINDOWLOCK: a locked window cannot be used by the user.
   bool CEFLock(bool Lock);
   // Shows the navigation and Done buttons and waits without limit until Done is pressed (or
@@ -122,6 +130,29 @@ public:
   bool IsRunning() const;
   // Helmview has announced its window.
   bool IsInitialized() const { return FCEFWin != 0; }
+  // Helmview let a command and the console probe after it both time out (IsRunning is false).
+  bool Unresponsive() const { return FUnresponsive; }
+
+  // A session that stands in for one whose Helmview was lost: the page the lost one showed is
+  // gone until this session opens one of its own. Cause says what became of the lost Helmview.
+  void MarkPageGone(const std::string& Cause) { FPageGoneCause = Cause; }
+  bool PageGone() const { return !FPageGoneCause.empty(); }
+  const std::string& PageGoneCause() const { return FPageGoneCause; }
+  // The download and logon settings the session was given (SetDownloadDefs, SetAuthParam), so
+  // that a session standing in for a lost one behaves as the task set it up.
+  struct TSettings {
+    bool HasDownloadDefs = false;
+    std::string DownloadFolder;
+    bool Overwrite = false;
+    bool HasAuthParam = false;
+    bool AutoLogon = false;
+    std::string User;
+    std::string Password;
+    std::string Address; // the origin the credentials belong to
+  };
+  const TSettings& Settings() const { return FSettings; }
+  // Gives this session the settings of another one; true when every command succeeded.
+  bool ApplySettings(const TSettings& Settings);
 
   // Writes Data as the next command's file (Encipher: numbered and enciphered, as every command
   // is; otherwise the bytes exactly as given), announces it and waits up to TimeoutSec for its
@@ -135,6 +166,7 @@ public:
   // command that succeeds leaves its own); not cleared when a new command is sent.
   const std::string& Response() const { return FResponse; }
   const std::string& LastError() const { return FLastError; }
+  void SetLastError(const std::string& Error) { FLastError = Error; }
   // Milliseconds that the last wait for a page load took.
   int32_t WaitMSeconds() const { return FmSeconds; }
   TRunResult RunResult() const { return FRunResult; }
@@ -182,7 +214,12 @@ private:
   bool FUnresponsive = false; // Helmview let a command and the console probe time out
   std::string FStopReason;    // set by Stop
   bool FExitSent = false;
+  std::string FAwaited;   // see Await
+  bool FTimedOut = false; // the last wait ran out
+  std::string FClicked;   // what the click command in progress does, for its sentences
   std::vector<std::string> FLostDownloads;
+  std::string FPageGoneCause;
+  TSettings FSettings;
   TRunResult FRunResult = rrNotTried;
   int32_t FmSeconds = 0;
 
@@ -202,9 +239,14 @@ private:
   bool WaitForAnswer(int TimeoutSec);
   bool WaitForReadyAnswer(const std::string& Expected, int TimeoutSec);
   bool WaitForLoadAnswer(const std::string& Expected, int TimeoutSec);
-  // After a command's wait failed with "Timeout is over": asks Helmview for its console lines
+  // What the command in progress waits for, as the start of the sentence its time-out gives.
+  void Await(const std::string& Sentence);
+  // The wait of the command in progress ran out after TimeoutSec: LastError says what it awaited.
+  void TimeOut(int TimeoutSec);
+  // After a command's wait ran out: asks Helmview for its console lines
   // (CONSOLEMSG, which it answers itself whatever the page does), with a limit of 2 s. With
-  // AppendConsole the lines are cleared in Helmview and added to LastError; without, they stay
+  // AppendConsole the lines are cleared in Helmview and the page's last ones added to LastError
+  // (the engine's log left out); without, they stay
   // for a later command and LastError is left as it is. When the ask times out too, Helmview is
   // frozen: the session is marked unresponsive. Another failure of the ask (Helmview ended, the
   // session stopped) becomes LastError.

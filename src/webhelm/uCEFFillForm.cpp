@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AFPlugin.h"
+#include "uPageCondition.h"
 #include "uStringLists.h"
 #include "uWebhelmDM.h"
 #include "uWebhelmText.h"
@@ -100,19 +101,29 @@ bool ExecFillForm(TAFActionParams& Params) {
   const bool ClickButton = List.BoolValue("clickbutton", false);
   const std::string FormButton = ExpandVariables(List.Values("formbutton"));
   const bool WaitForLoad = List.BoolValue("waitforload", true);
+  const TPageCondition Condition = ReadPageCondition(List);
 
-  TCEFObject* Session = AcquireTaskSession(Params.TaskID);
+  TCEFObject* Session = AcquireTaskSession(Params.TaskID, Options);
   if (!Session)
     return false;
   TActionFinish Finish(Session, Params.TaskID, Options.Keep);
   ApplyCommonOptions(Session, waFillForm, Options);
 
   bool Result = OpenAddress(Session, Params.TaskID, Options.Address);
-  for (const TFormParam& Param : FormParams)
+  // Every field is tried, so that the step names all it could not set; a form left half
+  // filled is never submitted.
+  bool Filled = true;
+  for (const TFormParam& Param : FormParams) {
     if (!Session->SetFormElement(Param.Frame, Param.Form, Param.Field, Param.FieldNum,
-                                 Param.FieldType, Param.Value))
-      ReportWarnings("Can not set field \"" + Param.Field +
-                     "\" with message: " + Session->LastError());
+                                 Param.FieldType, Param.Value)) {
+      ReportError(Params.TaskID, 3,
+                  "Can not set field \"" + Param.Field +
+                      "\" with message: " + Session->LastError());
+      Filled = false;
+    }
+  }
+  if (!Filled)
+    return false;
 
   if (Submit) {
     Result = Session->SubmitForm(Frame, Form, true);
@@ -123,12 +134,21 @@ bool ExecFillForm(TAFActionParams& Params) {
     if (!Result)
       ReportError(Params.TaskID, 3, Session->LastError());
   }
+  // The step is done when the page shows what the user waits for.
+  if (Result && !AwaitPageCondition(Session, Condition)) {
+    ReportError(Params.TaskID, 3, ActionErrorText(Session->LastError()));
+    Result = false;
+  }
   return Result;
 }
 
 void DescrFillForm(TAFActionParams& Params, std::string& Descr) {
-  std::string Address = TParamList(Params).Values("address");
+  const TParamList List(Params);
+  std::string Address = List.Values("address");
   if (Address.empty())
     Address = "current page";
+  const std::string Until = ConditionText(ReadPageCondition(List));
+  if (!Until.empty())
+    Address += "; until " + Until;
   Descr += " (" + Address + ")";
 }

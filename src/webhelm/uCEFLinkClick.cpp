@@ -1,6 +1,7 @@
 #include "uCEFLinkClick.h"
 
 #include "AFPlugin.h"
+#include "uPageCondition.h"
 #include "uWebhelmDM.h"
 
 bool ExecLinkClick(TAFActionParams& Params) {
@@ -12,8 +13,9 @@ bool ExecLinkClick(TAFActionParams& Params) {
   const bool ExactText = List.BoolValue("exacttext", false);
   const bool CaseSensitive = List.BoolValue("casesensitive", false);
   const bool WaitForLoad = List.BoolValue("waitforload", true);
+  const TPageCondition Condition = ReadPageCondition(List);
 
-  TCEFObject* Session = AcquireTaskSession(Params.TaskID);
+  TCEFObject* Session = AcquireTaskSession(Params.TaskID, Options);
   if (!Session)
     return false;
   TActionFinish Finish(Session, Params.TaskID, Options.Keep);
@@ -27,8 +29,12 @@ bool ExecLinkClick(TAFActionParams& Params) {
   std::string Errors;
   for (int Frame = -1; Frame < Count; ++Frame) {
     if (Session->LinkClick(Frame, LinkAddress, ExactAddress, LinkText, ExactText, CaseSensitive,
-                           WaitForLoad))
-      return true;
+                           WaitForLoad)) {
+      if (AwaitPageCondition(Session, Condition))
+        return true;
+      ReportError(Params.TaskID, 3, ActionErrorText(Session->LastError()));
+      return false;
+    }
     Errors += Session->LastError() + "\r\n";
   }
   ReportError(Params.TaskID, 3, ActionErrorText(Errors));
@@ -41,5 +47,8 @@ void DescrLinkClick(TAFActionParams& Params, std::string& Descr) {
   const std::string LinkText = ExpandVariables(List.Values("linktext"));
   if (!LinkText.empty())
     Detail += (Detail.empty() ? "" : "; ") + LinkText;
+  const std::string Until = ConditionText(ReadPageCondition(List));
+  if (!Until.empty())
+    Detail += (Detail.empty() ? "until " : "; until ") + Until;
   Descr += " (" + Detail + ")";
 }

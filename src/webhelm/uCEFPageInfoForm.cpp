@@ -1,6 +1,7 @@
 #include "uCEFPageInfoForm.h"
 
 #include "AFPlugin.h"
+#include "uPageCondition.h"
 #include "uStringLists.h"
 #include "uWebhelmDM.h"
 #include "uWebhelmText.h"
@@ -30,40 +31,53 @@ bool ExecPageInfo(TAFActionParams& Params) {
   const std::string TextVar = ItemVariable(List, "gettext", "textvar");
   const std::string LinksVar = ItemVariable(List, "getlinks", "liksvar");
   const int Frame = StrToIntDef(ExpandVariables(List.Values("framevar")), -1);
+  const TPageCondition Condition = ReadPageCondition(List);
 
-  TCEFObject* Session = AcquireTaskSession(Params.TaskID);
+  TCEFObject* Session = AcquireTaskSession(Params.TaskID, Options);
   if (!Session)
     return false;
   TActionFinish Finish(Session, Params.TaskID, Options.Keep);
   ApplyCommonOptions(Session, waPageInfo, Options);
   if (!OpenAddress(Session, Params.TaskID, Options.Address))
     return false;
+  // Nothing is read from a page that has not yet shown what the user waits for.
+  if (!AwaitPageCondition(Session, Condition)) {
+    ReportError(Params.TaskID, 3, ActionErrorText(Session->LastError()));
+    return false;
+  }
 
+  // A read that was asked for and failed fails the step, naming the read; the others still run.
+  bool Result = true;
+  const std::string OfFrame = Frame < 0 ? "" : " of frame " + std::to_string(Frame);
+  auto ReadFailed = [&](const std::string& What) {
+    ReportError(Params.TaskID, 3, "Can not read " + What + ": " + Session->LastError());
+    Result = false;
+  };
   if (!FrameCountVar.empty()) {
     int Count = 0;
     if (Session->GetFrameCount(Count))
       SetVariable(FrameCountVar, std::to_string(Count), false);
     else
-      ReportWarnings(Session->LastError());
+      ReadFailed("the frame count");
   }
   std::string Answer;
   if (!HTMLVar.empty()) {
     if (Session->GetHTML(Frame, Answer))
       SetVariable(HTMLVar, Answer, false);
     else
-      ReportWarnings(Session->LastError());
+      ReadFailed("the HTML" + OfFrame);
   }
   if (!TextVar.empty()) {
     if (Session->GetText(Frame, Answer))
       SetVariable(TextVar, Answer, false);
     else
-      ReportWarnings(Session->LastError());
+      ReadFailed("the text" + OfFrame);
   }
   if (!LinksVar.empty()) {
     if (Session->GetLinks(Frame, Answer))
       SetVariable(LinksVar, LinksToCommaLines(Answer), false);
     else
-      ReportWarnings(Session->LastError());
+      ReadFailed("the links" + OfFrame);
   }
-  return true;
+  return Result;
 }

@@ -10,7 +10,7 @@ bool ExecSnapshot(TAFActionParams& Params) {
   const std::string FileName = ExpandVariables(List.Values("filename"));
   const bool Overwrite = List.BoolValue("ifexist", false);
 
-  TCEFObject* Session = AcquireTaskSession(Params.TaskID);
+  TCEFObject* Session = AcquireTaskSession(Params.TaskID, Options);
   if (!Session)
     return false;
   TActionFinish Finish(Session, Params.TaskID, Options.Keep);

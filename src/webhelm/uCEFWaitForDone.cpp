@@ -7,7 +7,7 @@ bool ExecWaitForDone(TAFActionParams& Params) {
   const TParamList List(Params);
   const TCommonOptions Options = ReadCommonOptions(List, waWaitForDone);
 
-  TCEFObject* Session = AcquireTaskSession(Params.TaskID);
+  TCEFObject* Session = AcquireTaskSession(Params.TaskID, Options);
   if (!Session)
     return false;
   TActionFinish Finish(Session, Params.TaskID, Options.Keep);

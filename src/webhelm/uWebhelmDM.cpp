@@ -175,23 +175,51 @@ bool DecipherPassword(const std::string& Stored, std::string& Password) {
   return DecryptText(Stored, Password, ParameterKey());
 }
 
-TCEFObject* AcquireTaskSession(uint32_t TaskID) {
+namespace {
+
+std::string RestartedText(const char* Format, const std::string& Cause) {
+  const std::string Text(Format);
+  const size_t At = Text.find("%s");
+  return Text.substr(0, At) + Cause + Text.substr(At + 2);
+}
+
+} // namespace
+
+TCEFObject* AcquireTaskSession(uint32_t TaskID, const TCommonOptions& Options) {
   TCEFObject* Session = GetTaskSession(TaskID);
-  if (Session && Session->IsRunning())
-    return Session;
-  // A Helmview that died (killed, crashed) leaves a session that can serve nothing: the task
-  // goes on with a new one instead of failing until the session is closed.
-  if (Session)
-    CloseTaskSession(TaskID);
-  std::string Error;
-  const TWebhelmDM* DM = WebhelmDM();
-  Session = CreateSession(DM ? DM->AppFolder() : std::string(), Error);
-  if (!Session) {
-    ReportError(TaskID, 1, "Can not create CEF object with message: " + Error);
-    return nullptr;
+  if (!Session || !Session->IsRunning()) {
+    // A Helmview that died or froze leaves a session that can serve nothing: the task goes on
+    // with a new one, but never as if the page were still there.
+    TCEFObject::TSettings Settings;
+    std::string Cause;
+    if (Session) {
+      Settings = Session->Settings();
+      Cause = Session->Unresponsive() ? "stopped answering" : "ended";
+      CloseTaskSession(TaskID);
+    }
+    std::string Error;
+    const TWebhelmDM* DM = WebhelmDM();
+    Session = CreateSession(DM ? DM->AppFolder() : std::string(), Error);
+    if (!Session) {
+      ReportError(TaskID, 1, "Can not create CEF object with message: " + Error);
+      return nullptr;
+    }
+    SetTaskSession(Session, TaskID);
+    if (!Cause.empty()) {
+      Session->ApplySettings(Settings);
+      Session->MarkPageGone(Cause);
+    }
   }
-  SetTaskSession(Session, TaskID);
-  return Session;
+  if (!Session->PageGone())
+    return Session;
+  if (!Options.Address.empty()) {
+    ReportWarnings(RestartedText(SESSION_RESTARTED_WARNING, Session->PageGoneCause()));
+    return Session;
+  }
+  ReportError(TaskID, 1, RestartedText(SESSION_RESTARTED, Session->PageGoneCause()));
+  if (!Options.Keep)
+    CloseTaskSession(TaskID);
+  return nullptr;
 }
 
 void ApplyCommonOptions(TCEFObject* Session, TWebhelmAction Action, const TCommonOptions& Options) {
@@ -213,9 +241,9 @@ void ApplyCommonOptions(TCEFObject* Session, TWebhelmAction Action, const TCommo
   if (Options.AutoDownload > 0)
     Session->SetDownloadDefs(Options.DownloadFolder, Options.Overwrite);
   if (Options.AutoLogon == 1)
-    Session->SetAuthParam(false, "", "");
+    Session->SetAuthParam(false, "", "", Options.Address);
   else if (Options.AutoLogon == 2)
-    Session->SetAuthParam(true, Options.UserName, Options.Password);
+    Session->SetAuthParam(true, Options.UserName, Options.Password, Options.Address);
 }
 
 bool OpenAddress(TCEFObject* Session, uint32_t TaskID, const std::string& Address) {

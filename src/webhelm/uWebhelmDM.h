@@ -79,10 +79,25 @@ std::string EncipherPassword(const std::string& Password);
 // The password of a stored text; false (Password empty) when it does not decipher.
 bool DecipherPassword(const std::string& Stored, std::string& Password);
 
+// The sentences of a step that finds the task's browser restarted.
+inline constexpr const char* SESSION_RESTARTED =
+    "The browser was restarted because its Helmview had %s: the page the earlier steps left is "
+    "gone, and this step has no address of its own to open";
+inline constexpr const char* SESSION_RESTARTED_WARNING =
+    "The browser was restarted because its Helmview had %s: this step opens its address in the "
+    "new browser, with the download and logon settings of the earlier steps";
+
 // The task's session, created and recorded for the task when it has none, or when the one it
-// has lost its Helmview (that one is closed). When none can be made ready: code 1 "Can not
-// create CEF object with message: ..." is reported and nullptr returned.
-TCEFObject* AcquireTaskSession(uint32_t TaskID);
+// has lost its Helmview (ended, or found not answering; that one is closed). When none can be
+// made ready: code 1 "Can not create CEF object with message: ..." is reported and nullptr
+// returned.
+//
+// A session that took the place of a lost one gets the lost one's download and logon settings,
+// but not its page. A step with an address of its own goes on in it with a warning that says
+// so; a step without one relies on the page that is gone: code 1 with SESSION_RESTARTED and
+// nullptr (the new session stays for the task's next step, unless keep is off). This holds for
+// every step until one opens an address.
+TCEFObject* AcquireTaskSession(uint32_t TaskID, const TCommonOptions& Options);
 // Window visibility as the action wants it, then the download and logon options.
 void ApplyCommonOptions(TCEFObject* Session, TWebhelmAction Action, const TCommonOptions& Options);
 // Opens Options.Address when it is not empty; on failure reports code 2

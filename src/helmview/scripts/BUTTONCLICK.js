@@ -1,4 +1,5 @@
 (function () {
+  %s
   var outstr = "OK";
   var win = %s;
   if (win === undefined || win === null) {
@@ -13,8 +14,16 @@
       %s
       if (fld === undefined || fld === null) {
         outstr = "ERROR|Form element is not found";
+      } else if (helm.disabled(fld)) {
+        outstr = "ERROR|The button \"" + helm.label(fld) + "\" is disabled";
       } else {
-        fld.click();
+        /* A submit button whose form the browser refuses submits nothing */
+        var why = helm.issubmit(fld) && fld.form && !fld.formNoValidate ? helm.refusal(fld.form) : "";
+        if (why !== "") {
+          outstr = "ERROR|" + why;
+        } else {
+          fld.click();
+        }
       }
     }
   }

@@ -1,4 +1,5 @@
 (function () {
+  %s
   var outstr = "OK";
   var win = %s;
   if (win === undefined || win === null) {
@@ -9,9 +10,22 @@
     %s
     if (frm === undefined || frm === null) {
       outstr = "ERROR|Form is not found";
+    } else if (frm === helm.LOOSE) {
+      outstr = "ERROR|Fields outside a form have no form to submit: click the page's button instead";
     } else {
-      /* the prototype's submit: a field called "submit" shadows the form's own method */
-      win.HTMLFormElement.prototype.submit.call(frm);
+      /* As the user's Enter: the page's submit handler and the browser's checks run; a
+         disabled default button refuses it */
+      var why = helm.refusal(frm);
+      var button = helm.defaultbutton(frm);
+      if (why !== "") {
+        outstr = "ERROR|" + why;
+      } else if (button !== null && helm.disabled(button)) {
+        outstr = "ERROR|The form was not submitted: its submit button \"" + helm.label(button) +
+                 "\" is disabled";
+      } else {
+        /* the prototype's method: a field called "requestSubmit" shadows the form's own */
+        win.HTMLFormElement.prototype.requestSubmit.call(frm);
+      }
     }
   }
   myextension.sendresulttobrowser(outstr, "submit");

@@ -1,4 +1,5 @@
 (function () {
+  %s
   function txt(x) {
     return x === undefined || x === null ? "" : String(x);
   }
@@ -24,16 +25,19 @@
     outstr = "ERROR|Frame is not found";
   } else {
     var d = win.document;
-    for (var i = 0; i < d.forms.length; i++) {
-      var frm = d.forms[i];
-      /* getAttribute: a field called "name" would shadow the form's name property */
-      var frmname = txt(frm.getAttribute("name"));
-      for (var j = 0; j < frm.elements.length; j++) {
-        var el = frm.elements[j];
-        outstr += i + "|" + frmname + "|" + j + "|" + txt(el.name) + "|" + txt(el.tagName) +
+    function records(num, name, list) {
+      for (var j = 0; j < list.length; j++) {
+        var el = list[j];
+        outstr += num + "|" + name + "|" + j + "|" + txt(el.name) + "|" + txt(el.tagName) +
                   "|" + txt(el.type) + "|" + fieldvalue(el) + "\r\n\f\r\n";
       }
     }
+    for (var i = 0; i < d.forms.length; i++) {
+      var frm = d.forms[i];
+      /* getAttribute: a field called "name" would shadow the form's name property */
+      records(i, txt(frm.getAttribute("name")), helm.fields(d, frm));
+    }
+    records(-1, "", helm.fields(d, helm.LOOSE));
   }
   myextension.sendresulttobrowser(outstr, "getforms");
 })();

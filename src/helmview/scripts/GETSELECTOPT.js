@@ -1,15 +1,17 @@
 (function () {
+  %s
   var outstr;
   var win = %s;
   if (win === undefined || win === null) {
     outstr = "ERROR|Frame is not found";
   } else {
     var d = win.document;
-    var frm = %s
+    var frm, fld;
+    %s
     if (frm === undefined || frm === null) {
       outstr = "ERROR|Form is not found";
     } else {
-      var fld = %s
+      %s
       if (fld === undefined || fld === null) {
         outstr = "ERROR|Form element is not found";
       } else if (fld.tagName !== "SELECT") {

@@ -1,42 +1,23 @@
 (function () {
-  function isblank(s) {
-    return s === undefined || s === null || String(s).trim() === "";
-  }
-  function nodetext(node) {
-    var s = "";
-    if (node.nodeType === 1) {
-      var tag = String(node.tagName).toUpperCase();
-      if (tag === "SCRIPT" || tag === "STYLE" || !node.hasChildNodes()) {
-        return "";
-      }
-      var seen = false;
-      for (var i = 0; i < node.childNodes.length; i++) {
-        var c = node.childNodes[i];
-        if (c.nodeType === 1 || c.nodeType === 3) {
-          seen = true;
-          var t = nodetext(c);
-          if (!isblank(t)) {
-            s += t;
-          }
-        }
-      }
-      if (!seen && !isblank(node.innerText)) {
-        s = node.innerText + "\r\n";
-      }
-      return s;
-    }
-    if (node.nodeType === 3 && !isblank(node.wholeText)) {
-      return node.wholeText + "\r\n";
-    }
-    return "";
-  }
+  /* The text as the user sees it: the engine's rendered text, so hidden elements, noscript
+     and template content stay out */
   var outstr;
   var win = %s;
   if (win === undefined || win === null) {
     outstr = "ERROR|Frame is not found";
   } else {
     var d = win.document;
-    outstr = nodetext(d.documentElement);
+    var root = d.body || d.documentElement;
+    /* A plain-text document shows all of itself, and laying out megabytes of it only to read
+       it back would outlast the answer's time */
+    if (d.contentType === "text/plain") {
+      outstr = root ? String(root.textContent) : "";
+    } else {
+      outstr = root ? String(root.innerText) : "";
+    }
+    if (outstr !== "" && outstr.charAt(outstr.length - 1) !== "\n") {
+      outstr += "\n";
+    }
   }
   myextension.sendresulttobrowser(outstr, "gettext");
 })();

@@ -1,21 +1,10 @@
 (function () {
-  function getfield(frm, name, occurrence) {
-    var n = 0;
-    for (var i = 0; i < frm.elements.length; i++) {
-      if (frm.elements[i].name === name) {
-        if (n === occurrence) {
-          return frm.elements[i];
-        }
-        n++;
-      }
-    }
-    return null;
-  }
+  %s
   /* The page sees the value as if the user had typed or chosen it: input and change follow,
      and check boxes and radio buttons are clicked, once and only when their state differs */
   var fireevents = true;
   function fire(el, type) {
-    el.dispatchEvent(new Event(type, { bubbles: true }));
+    el.dispatchEvent(new Event(type, { bubbles: true, composed: true }));
   }
   function setchecked(el, want) {
     fireevents = false;

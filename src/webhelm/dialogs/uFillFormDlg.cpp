@@ -15,6 +15,7 @@
 #include "uResultForm.h"
 #include "uScaleVCL.h"
 #include "uStringLists.h"
+#include "uWaitConditionTab.h"
 #include "uWebDialogs.h"
 #include "uWebhelmDM.h"
 #include "uWebhelmText.h"
@@ -50,6 +51,7 @@ std::string SelectionAsItems(const std::string& Selection) {
 TCefFillFormForm::TCefFillFormForm(QWidget* Parent)
     : QDialog(Parent), ui(std::make_unique<Ui::TCefFillFormForm>()), FStorage(PlacementStorage()) {
   ui->setupUi(this);
+  tsWaitFor = TWaitConditionTab::AddTo(ui->PageControl1);
   FSession.KeepBeside(this);
   PrepareWebDialog(this, ui->bOk, ui->bCancel, ui->SpeedButton1, true, true);
   setMinimumSize(367, 516);
@@ -116,6 +118,7 @@ void TCefFillFormForm::Fill(const TParamList& List) {
   ui->cbHide->setChecked(List.BoolValue("hide", false));
   ui->tsAutologon->Fill(List);
   ui->tsDownload->Fill(List);
+  tsWaitFor->Fill(List);
   UpdateControls();
 }
 
@@ -142,6 +145,7 @@ void TCefFillFormForm::Save(TParamList& List) const {
   PutKey(List, "hide", ui->cbHide->isChecked());
   ui->tsAutologon->Save(List);
   ui->tsDownload->Save(List);
+  tsWaitFor->Save(List);
 }
 
 void TCefFillFormForm::UpdateControls() {
@@ -355,6 +359,11 @@ void TCefFillFormForm::bOkClick() {
   if (ui->cbForm->currentText().isEmpty()) {
     ui->PageControl1->setCurrentIndex(0);
     RefuseOk(ui->cbForm);
+    return;
+  }
+  if (!tsWaitFor->ConditionComplete()) {
+    ui->PageControl1->setCurrentWidget(tsWaitFor);
+    RefuseOk(tsWaitFor->eWaitValue);
     return;
   }
   accept();

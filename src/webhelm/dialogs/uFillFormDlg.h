@@ -17,6 +17,7 @@ class QTreeWidgetItem;
 namespace Ui {
 class TCefFillFormForm;
 }
+class TWaitConditionTab;
 
 class TCefFillFormForm : public QDialog {
   Q_OBJECT
@@ -42,6 +43,7 @@ public:
   std::string FormElementsText() const;
 
   std::unique_ptr<Ui::TCefFillFormForm> ui;
+  TWaitConditionTab* tsWaitFor; // second tab
   const TDialogSession& Session() const { return FSession; }
 
   // Closing, with OK or Cancel, keeps the placement and ends the private session.

@@ -6,6 +6,7 @@
 #include "uDownloadTab.h"
 #include "uLogonTab.h"
 #include "uSelectLinkForm.h"
+#include "uWaitConditionTab.h"
 #include "uWebDialogs.h"
 #include "uWebhelmText.h"
 #include "ui_uLinkClickDlg.h"
@@ -13,6 +14,7 @@
 TCEFLinkClickForm::TCEFLinkClickForm(QWidget* Parent)
     : QDialog(Parent), ui(std::make_unique<Ui::TCEFLinkClickForm>()) {
   ui->setupUi(this);
+  tsWaitFor = TWaitConditionTab::AddTo(ui->PageControl1);
   FSession.KeepBeside(this);
   PrepareWebDialog(this, ui->bOk, ui->bCancel, ui->SpeedButton1);
   ui->bRefresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
@@ -36,6 +38,7 @@ void TCEFLinkClickForm::Fill(const TParamList& List) {
   ui->cbHide->setChecked(List.BoolValue("hide", false));
   ui->tsAutologon->Fill(List);
   ui->tsDownload->Fill(List);
+  tsWaitFor->Fill(List);
 }
 
 void TCEFLinkClickForm::Save(TParamList& List) const {
@@ -50,6 +53,7 @@ void TCEFLinkClickForm::Save(TParamList& List) const {
   PutKey(List, "hide", ui->cbHide->isChecked());
   ui->tsAutologon->Save(List);
   ui->tsDownload->Save(List);
+  tsWaitFor->Save(List);
 }
 
 void TCEFLinkClickForm::done(int Result) {
@@ -90,6 +94,11 @@ void TCEFLinkClickForm::bOkClick() {
   if (Trim(StdStr(ui->eLinkAddress->text())).empty() &&
       Trim(StdStr(ui->eLinkText->text())).empty()) {
     RefuseOk(ui->eLinkAddress);
+    return;
+  }
+  if (!tsWaitFor->ConditionComplete()) {
+    ui->PageControl1->setCurrentWidget(tsWaitFor);
+    RefuseOk(tsWaitFor->eWaitValue);
     return;
   }
   accept();

@@ -10,6 +10,7 @@
 namespace Ui {
 class TCEFLinkClickForm;
 }
+class TWaitConditionTab;
 
 class TCEFLinkClickForm : public QDialog {
   Q_OBJECT
@@ -23,6 +24,7 @@ public:
   void Save(TParamList& List) const;
 
   std::unique_ptr<Ui::TCEFLinkClickForm> ui;
+  TWaitConditionTab* tsWaitFor; // second tab
   const TDialogSession& Session() const { return FSession; }
 
   // Closing, with OK or Cancel, ends the private session.

@@ -3,6 +3,7 @@
 #include "uDownloadTab.h"
 #include "uGuiApi.h"
 #include "uLogonTab.h"
+#include "uWaitConditionTab.h"
 #include "uWebDialogs.h"
 #include "uWebhelmText.h"
 #include "ui_uLogonTab.h"
@@ -11,6 +12,7 @@
 TCEFPageInfoForm::TCEFPageInfoForm(QWidget* Parent)
     : QDialog(Parent), ui(std::make_unique<Ui::TCEFPageInfoForm>()) {
   ui->setupUi(this);
+  tsWaitFor = TWaitConditionTab::AddTo(ui->PageControl1);
   PrepareWebDialog(this, ui->bOk, ui->bCancel, ui->SpeedButton1);
   connect(ui->bOk, &QPushButton::clicked, this, &TCEFPageInfoForm::bOkClick);
   for (QCheckBox* Box : {ui->cbFrameCount, ui->cbGetHTML, ui->cbGetText, ui->cbLinks})
@@ -36,6 +38,7 @@ void TCEFPageInfoForm::Fill(const TParamList& List) {
   ui->eLinksVar->setText(QStr(List.Values("liksvar")));
   ui->tsAutologon->Fill(List);
   ui->tsDownload->Fill(List);
+  tsWaitFor->Fill(List);
   UpdateControls();
 }
 
@@ -54,6 +57,7 @@ void TCEFPageInfoForm::Save(TParamList& List) const {
   PutKey(List, "liksvar", StdStr(ui->eLinksVar->text()));
   ui->tsAutologon->Save(List);
   ui->tsDownload->Save(List);
+  tsWaitFor->Save(List);
 }
 
 void TCEFPageInfoForm::UpdateControls() {
@@ -77,6 +81,11 @@ void TCEFPageInfoForm::bOkClick() {
   if (!ui->tsAutologon->LoginComplete()) {
     ui->PageControl1->setCurrentWidget(ui->tsAutologon);
     RefuseOk(ui->tsAutologon->ui->eUserName);
+    return;
+  }
+  if (!tsWaitFor->ConditionComplete()) {
+    ui->PageControl1->setCurrentWidget(tsWaitFor);
+    RefuseOk(tsWaitFor->eWaitValue);
     return;
   }
   accept();

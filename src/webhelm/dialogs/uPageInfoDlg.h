@@ -8,6 +8,7 @@
 namespace Ui {
 class TCEFPageInfoForm;
 }
+class TWaitConditionTab;
 
 class TCEFPageInfoForm : public QDialog {
   Q_OBJECT
@@ -24,6 +25,7 @@ public:
   void UpdateControls();
 
   std::unique_ptr<Ui::TCEFPageInfoForm> ui;
+  TWaitConditionTab* tsWaitFor; // second tab
 
 protected:
   void showEvent(QShowEvent* Event) override;

@@ -1,6 +1,7 @@
 // kvhost driving the test plug-in: running, describing and configuring tasks, its checks of
 // task files and of host memory.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "uSecondUser.h"
 #include "uXvfb.h"
 
 namespace fs = std::filesystem;
@@ -342,14 +344,25 @@ TEST_F(Kvhost, BadTaskFilesAreRefusedBeforeAnythingRuns) {
        "step 2: field \"params\" must be a list"},
       {"{\"variables\": {\"v\": 3}, \"steps\": [" + GoodStep + "]}",
        "field \"variables\", variable \"v\" must be a text"},
+      // Deep enough to exhaust a reader that follows each level.
+      {"{\"steps\": [" + GoodStep + "], \"deep\": " + std::string(60000, '[') +
+           std::string(60000, ']') + "}",
+       "not a valid task file (lists and objects nest more than 64 levels deep)"},
+      // The parameter block would end the text at the NUL and drop what follows unnoticed.
+      {"{\"steps\": [" + GoodStep +
+           ", {\"plugin\": \"KvTestPlugin.kvx\", \"action\": \"A_TEST_SET\", \"params\": "
+           "[\"value=1\", \"name=a\\u0000b\", \"warn=1\"]}]}",
+       "step 2: field \"params\", item 2 (parameter \"name\") holds a NUL character"},
   };
   for (const TCase& Case : Cases) {
     const std::string Task = WriteTask("bad.task", Case.Json).string();
-    const TResult R = Run("run " + Task);
-    EXPECT_EQ(R.ExitCode, 2) << Case.Json;
-    EXPECT_TRUE(Has(R.Err, Task + ": ")) << R.Err;
-    EXPECT_TRUE(Has(R.Err, Case.Message)) << Case.Json << "\n" << R.Err;
-    EXPECT_FALSE(Has(R.Out, "Step 1/")) << Case.Json;
+    for (const char* Command : {"run ", "describe "}) {
+      const TResult R = Run(Command + Task);
+      EXPECT_EQ(R.ExitCode, 2) << Command << Case.Json.substr(0, 200);
+      EXPECT_TRUE(Has(R.Err, Task + ": ")) << R.Err;
+      EXPECT_TRUE(Has(R.Err, Case.Message)) << Case.Json.substr(0, 200) << "\n" << R.Err;
+      EXPECT_FALSE(Has(R.Out, "Step 1/")) << Case.Json.substr(0, 200);
+    }
   }
   // Files that are no task files at all say what is wrong with them.
   fs::create_directories(Folder / "folder.task");
@@ -498,6 +511,68 @@ TEST_F(Kvhost, CtrlCEndsTheTaskAfterTheRunningStepWithJobStop) {
   EXPECT_TRUE(Has(Text, "Interrupted: the remaining steps were not run\n")) << Text;
   EXPECT_FALSE(Has(Text, "Step 2/2")) << Text;
   EXPECT_TRUE(Has(Text, "[info] slow job stop\n")) << Text;
+}
+
+TEST_F(Kvhost, EncryptTakesTheTextFromStandardInputNotTheCommandLine) {
+  std::ofstream(Folder / "secret.txt") << "s3cret, \"pw\"\n";
+  TResult R = Run("encrypt --key parameter <" + (Folder / "secret.txt").string());
+  ASSERT_EQ(R.ExitCode, 0) << R.Err;
+  EXPECT_EQ(R.Err, "");
+  std::string Cipher = R.Out.substr(0, R.Out.find('\n'));
+  std::ofstream(Folder / "cipher.txt") << Cipher;
+  R = Run("decrypt --key parameter <" + (Folder / "cipher.txt").string());
+  EXPECT_EQ(R.ExitCode, 0) << R.Err;
+  EXPECT_EQ(R.Out, "s3cret, \"pw\"\n");
+  // The argument form still works, but says what it costs.
+  R = Run("encrypt --key parameter visible");
+  EXPECT_EQ(R.ExitCode, 0) << R.Err;
+  EXPECT_TRUE(Has(R.Err, "warning: a text on the command line can be read by every local user"))
+      << R.Err;
+}
+
+TEST_F(Kvhost, ConfigureKeepsTheTaskFilesModeAndOwner) {
+  const fs::path Task = WriteTask("private.task", R"({"steps": [
+    {"plugin": "KvTestPlugin.kvx", "action": "A_TEST_SET", "params": ["name=old"]}]})");
+  ASSERT_EQ(chmod(Task.c_str(), 0600), 0);
+  // Root may keep the file of another user (here a user id of no one).
+  const bool AsRoot = geteuid() == 0;
+  if (AsRoot)
+    ASSERT_EQ(chown(Task.c_str(), 54321, 54322), 0);
+  TXvfb Screen;
+  ASSERT_FALSE(Screen.Display().empty()) << "Xvfb did not start";
+  const TResult R = Run("configure " + Task.string() + " 1",
+                        "env DISPLAY=" + Screen.Display() + " QT_QPA_PLATFORM=xcb ");
+  ASSERT_EQ(R.ExitCode, 0) << R.Out << R.Err;
+  ASSERT_TRUE(Has(ReadFile(Task), "name=configured"));
+  struct stat Info {};
+  ASSERT_EQ(stat(Task.c_str(), &Info), 0);
+  EXPECT_EQ(Info.st_mode & 07777, 0600u);
+  if (AsRoot) {
+    EXPECT_EQ(Info.st_uid, 54321u);
+    EXPECT_EQ(Info.st_gid, 54322u);
+  }
+}
+
+TEST_F(Kvhost, APlantedRuntimeFolderIsNamedWithWhy) {
+  TSecondUser User;
+  if (!User.Available())
+    GTEST_SKIP() << User.SkipReason();
+  // Someone else made the user's private runtime folder first.
+  const std::string Planted = "/tmp/kvrun-" + std::to_string(User.Uid());
+  ASSERT_EQ(mkdir(Planted.c_str(), 0700), 0);
+  fs::permissions(Folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  const fs::path Task = WriteTask("set.task", SetTask);
+  fs::permissions(Task, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  std::string Prefix;
+  for (const std::string& Word : User.Prefix())
+    Prefix += Word + " ";
+  const TResult R = Run("run " + Task.string(), Prefix);
+  fs::remove(Planted);
+  EXPECT_EQ(R.ExitCode, 2) << R.Out << R.Err;
+  EXPECT_TRUE(Has(R.Err, "kvhost cannot create its query window: The folder " + Planted +
+                             " belongs to another user; it is not used"))
+      << R.Err;
 }
 
 TEST_F(Kvhost, ListsActionsAndShowsAbout) {

@@ -93,17 +93,17 @@ TEST_F(PagesTest, FrameCountAndTheFrameError) {
   EXPECT_EQ(Count, 0);
 }
 
-TEST_F(PagesTest, TextSkipsScriptsStylesAndBlankNodes) {
+TEST_F(PagesTest, TextIsTheRenderedTextWithoutScriptsAndStyles) {
   OpenPage("/text.html");
   std::string Text;
   ASSERT_TRUE(Session->GetText(-1, Text)) << Session->LastError();
-  for (const char* Piece : {"Heading\r\n", "bold\r\n", "Nested span\r\n", "Last\r\n"})
+  for (const char* Piece : {"Heading\r\n", "First bold line\r\n", "Nested span\r\n", "Last\r\n"})
     EXPECT_NE(Text.find(Piece), std::string::npos) << Piece << " in " << Text;
   for (const char* Hidden : {"script text", "color", "hidden-rule"})
     EXPECT_EQ(Text.find(Hidden), std::string::npos) << Hidden << " in " << Text;
   EXPECT_LT(Text.find("Heading"), Text.find("Nested span"));
   EXPECT_LT(Text.find("Nested span"), Text.find("Last"));
-  EXPECT_EQ(Text.find("\r\n\r\n"), std::string::npos) << "a blank node gave a line";
+  EXPECT_EQ(Text.find("\r\n\r\n\r\n"), std::string::npos) << "a blank node gave a line";
   ASSERT_GE(Text.size(), 2u);
   EXPECT_EQ(Text.substr(Text.size() - 2), "\r\n");
 }
@@ -150,6 +150,7 @@ TEST_F(PagesTest, FormsRecordsOfEveryForm) {
       "1|post|1|note|TEXTAREA|textarea|",
       "1|post|2|send|INPUT|submit|Post",
       "2||0|x|INPUT|text|unnamed form",
+      "-1||0|loose|SELECT|select-one|Outside",
   };
   std::string Expected;
   for (const char* Record : Records)
@@ -396,11 +397,13 @@ TEST_F(PagesTest, ThrowingPageScriptTimesOutWithTheConsoleLines) {
   ASSERT_TRUE(RawCommand(*Session, "CONSOLEMSG 1", true, 3000)) << "no answer to CONSOLEMSG";
   // "dup" names three fields: the script's click() on the list throws and never answers.
   EXPECT_FALSE(Session->ButtonClick(-1, "main", "dup", false));
-  EXPECT_EQ(Session->LastError().rfind("Timeout is over\r\n", 0), 0u) << Session->LastError();
+  EXPECT_EQ(Session->LastError().rfind(
+                "The page did not answer the click on button \"dup\" within 2 s\r\nConsole: ", 0),
+            0u)
+      << Session->LastError();
   // The engine names the page as the source of an injected script's error.
   EXPECT_NE(Session->LastError().find("Uncaught"), std::string::npos) << Session->LastError();
-  EXPECT_NE(Session->LastError().find("\r\nsource: " + Url("/forms.html") + "; \nline: "),
-            std::string::npos)
+  EXPECT_NE(Session->LastError().find(" (" + Url("/forms.html") + ", line "), std::string::npos)
       << Session->LastError();
   // The session goes on working: the count itself, not an error answer read as 0.
   ASSERT_TRUE(Session->GetFrameCount(Count)) << Session->LastError();

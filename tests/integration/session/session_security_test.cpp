@@ -213,4 +213,40 @@ TEST_F(SecurityTest, RetryLimitCountsPerChallenge) {
   EXPECT_LE(Lines.size(), 4u);
 }
 
+TEST_F(SecurityTest, RefusedPopUpsAreNotedInTheConsole) {
+  // The advertisement frame of the other origin opens a page three times without a click.
+  OpenPage("/hostile/login");
+  PauseWithMessages(1500);
+  int Count = 0;
+  ASSERT_TRUE(Session->GetFrameCount(Count)) << Session->LastError();
+  ASSERT_TRUE(RawCommand(*Session, "CONSOLEMSG 0", true, 10000));
+  const std::string Console = Session->Response();
+  const std::string Note = "Refused a pop-up asked for on " + Url("/hostile/login") +
+                           ": no action of the task opened it";
+  size_t Notes = 0;
+  for (size_t At = Console.find(Note); At != std::string::npos; At = Console.find(Note, At + 1))
+    ++Notes;
+  EXPECT_EQ(Notes, 3u) << Console;
+  // The window still shows the page the task opened.
+  std::string Text;
+  ASSERT_TRUE(Session->GetText(-1, Text)) << Session->LastError();
+  EXPECT_EQ(Text.find("Please log on again"), std::string::npos) << Text;
+
+  // A frame that asks for pop-up after pop-up gets some asked for while the task clicks: they
+  // are refused all the same, as another origin asked for them.
+  OpenPage("/hostile/login?frame=racer");
+  ASSERT_TRUE(Session->ButtonClick(-1, "tools", "nothing", false)) << Session->LastError();
+  PauseWithMessages(2000);
+  ASSERT_TRUE(Session->GetFrameCount(Count)) << Session->LastError();
+  ASSERT_TRUE(RawCommand(*Session, "CONSOLEMSG 1", true, 10000));
+  const std::string Raced = Session->Response();
+  EXPECT_NE(Raced.find("it was asked for by http://localhost:" + std::to_string(Server->Port()) +
+                       ", not by the window's page (http://127.0.0.1:" +
+                       std::to_string(Server->Port()) + ")"),
+            std::string::npos)
+      << Raced.substr(0, 3000);
+  ASSERT_TRUE(Session->GetText(-1, Text)) << Session->LastError();
+  EXPECT_EQ(Text.find("Please log on again"), std::string::npos) << Text;
+}
+
 } // namespace

@@ -280,7 +280,8 @@ void RunFrozenCase(const TFreezeCase& Case) {
       continue;
     }
     EXPECT_FALSE(Result);
-    EXPECT_EQ(Session->LastError(), "Timeout is over");
+    EXPECT_TRUE(Session->LastError().ends_with(" s; Helmview does not answer any more"))
+        << Session->LastError();
     // Dead for the task: the next action gets a new session instead of this one.
     EXPECT_FALSE(Session->IsRunning());
 
@@ -398,7 +399,8 @@ TEST_F(StressTest, KilledRendererFailsTheCommandAndTheNextOpenRecovers) {
       10000));
   std::string Text;
   EXPECT_FALSE(Session.GetText(-1, Text));
-  EXPECT_TRUE(Session.LastError().starts_with("Timeout is over")) << Session.LastError();
+  EXPECT_TRUE(Session.LastError().starts_with("The page did not answer the text read within 2 s"))
+      << Session.LastError();
   EXPECT_TRUE(Session.IsRunning());
   ASSERT_TRUE(Session.Open(Url("/page/after"))) << Session.LastError();
   ASSERT_TRUE(Session.GetText(-1, Text)) << Session.LastError();
@@ -414,12 +416,14 @@ TEST_F(StressTest, AScriptThatLoopsForEverTimesOutItsCommandsAndHelmviewAnswers)
   // console lines and leaves them for the next command that does.
   int Count = -1;
   EXPECT_FALSE(Session.GetFrameCount(Count));
-  EXPECT_EQ(Session.LastError(), "Timeout is over");
+  EXPECT_EQ(Session.LastError(), "The page did not answer the frame count within 2 s");
   EXPECT_TRUE(Session.IsRunning());
   std::string Text;
   EXPECT_FALSE(Session.GetText(-1, Text));
-  EXPECT_TRUE(Session.LastError().starts_with("Timeout is over\r\n")) << Session.LastError();
-  EXPECT_NE(Session.LastError().find("\nlooping now\r\n"), std::string::npos)
+  EXPECT_TRUE(
+      Session.LastError().starts_with("The page did not answer the text read within 2 s\r\n"))
+      << Session.LastError();
+  EXPECT_NE(Session.LastError().find("\r\nConsole: looping now ("), std::string::npos)
       << Session.LastError();
   EXPECT_TRUE(Session.IsRunning());
   EXPECT_TRUE(Session.CEFLock(true)) << Session.LastError();
@@ -505,7 +509,9 @@ TEST_F(StressTest, APageThatLeavesDuringGetFormsGivesNoStaleAnswer) {
     EXPECT_TRUE(Forms.empty() || Forms.starts_with("0|f0|0|a|INPUT|text|0"))
         << Forms.substr(0, 200);
   else
-    EXPECT_TRUE(Session.LastError().starts_with("Timeout is over")) << Session.LastError();
+    EXPECT_TRUE(
+        Session.LastError().starts_with("The page did not answer the form fields read within 2 s"))
+        << Session.LastError();
   ASSERT_TRUE(Session.Open(Url("/page/stay"))) << Session.LastError();
   std::string Text;
   ASSERT_TRUE(Session.GetText(-1, Text)) << Session.LastError();
@@ -526,7 +532,8 @@ TEST_F(StressTest, FiftyMegabytesOfTextEndWithinTheLimitAndHelmviewAnswers) {
     EXPECT_GT(Text.size(), 50'000'000u);
     EXPECT_TRUE(Text.ends_with("end of the huge page\r\n"));
   } else {
-    EXPECT_EQ(Session.LastError(), "Timeout is over");
+    EXPECT_EQ(Session.LastError(),
+              "The page \"" + Url("/stress/huge") + "\" did not finish loading within 60 s");
   }
   EXPECT_TRUE(Session.SetDownloadDefs("", false)) << Session.LastError();
   ASSERT_TRUE(Session.Open(Url("/page/small"))) << Session.LastError();

@@ -7,11 +7,13 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include <unistd.h>
 
 #include "CoreApi.h"
 #include "uFixtureServer.h"
+#include "uSysPaths.h"
 #include "uTaskRunKit.h"
 
 namespace fs = std::filesystem;
@@ -163,7 +165,9 @@ TEST_F(WebhelmFaults, AHelmviewFrozenMidCommandFailsTheStepAndTheNextStepStartsA
   const size_t Failed = Output.find("Step 1/3: FAILED");
   ASSERT_NE(Failed, std::string::npos) << Output;
   const std::string FailedLine = Output.substr(Failed, Output.find('\n', Failed) - Failed);
-  EXPECT_TRUE(FailedLine.ends_with(", code 3: Timeout is over")) << FailedLine;
+  EXPECT_TRUE(FailedLine.ends_with(", code 3: The page did not answer the click on button \"hold\" "
+                                   "within 2 s; Helmview does not answer any more"))
+      << FailedLine;
   EXPECT_TRUE(Has(Output, "Step 2/3: OK")) << Output;
   EXPECT_TRUE(Has(Output, "Step 3/3: OK")) << Output;
   auto Vars = PrintedVariables(Output);
@@ -176,6 +180,109 @@ TEST_F(WebhelmFaults, AHelmviewFrozenMidCommandFailsTheStepAndTheNextStepStartsA
   EXPECT_TRUE(ExchangeFilesOf(Run.Helmviews().back()).empty());
   // Woken after its session removed the files, it leaves no late answer behind.
   EXPECT_TRUE(ExchangeFilesOf(Frozen).empty());
+}
+
+TEST_F(WebhelmFaults, AfterHelmviewIsLostOnlyAStepWithItsOwnAddressGoesOn) {
+  const struct {
+    int Signal; // SIGSTOP: frozen for the first step's time-out, then woken
+    const char* Cause;
+  } Cases[] = {{SIGKILL, "ended"}, {SIGSTOP, "stopped answering"}};
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Cause);
+    const std::string Task = Folder.File("lost.task");
+    // The button's click handler waits for /freeze/hold: the click is in progress in Helmview
+    // when the server records that request.
+    WriteTask(Task, {{"A_CEF_WEBFORM",
+                      {"address=" + Server->Url("/freeze/button"), "form=f", "submit=0",
+                       "clickbutton=1", "formbutton=hold", "waitforload=0"}},
+                     {"A_CEF_PAGEINFO", {"gettext=1", "textvar=Gone1"}},
+                     {"A_CEF_PAGEINFO", {"gettext=1", "textvar=Gone2"}},
+                     {"A_CEF_PAGEINFO",
+                      {"address=" + Server->Url("/page/second"), "gettext=1", "textvar=After"}},
+                     {"A_CEF_PAGEINFO", {"gettext=1", "textvar=Again"}}});
+    Server->Get("/freeze/seen");
+    TKvhostRun Run;
+    ASSERT_TRUE(Run.Start({"run", Task, "--continue"}));
+    ASSERT_TRUE(Run.WaitForOutput("Step 1/5: CEF", 60000)) << Run.Output();
+    ASSERT_TRUE(WaitForHelmview(Run, 30000)) << Run.Output();
+    ASSERT_TRUE(WaitForServerSaw("/freeze/seen", "/freeze/hold", 30000)) << Run.Output();
+    const pid_t First = Run.Helmviews().front();
+    ASSERT_EQ(kill(First, Case.Signal), 0);
+    if (Case.Signal == SIGSTOP) {
+      ASSERT_TRUE(Run.WaitForOutput("Step 1/5: FAILED", 30000)) << Run.Output();
+      ASSERT_EQ(kill(First, SIGCONT), 0);
+    }
+    EXPECT_EQ(Run.Wait(120000), 1) << Run.Output();
+    const std::string Output = Run.Output();
+    const std::string Restarted =
+        std::string("The browser was restarted because its Helmview had ") + Case.Cause;
+    EXPECT_TRUE(Has(Output, "Step 1/5: FAILED")) << Output;
+    // Both steps that rely on the lost page fail, and say why.
+    EXPECT_EQ(CountLines(Output, ErrorLine(Restarted + ": the page the earlier steps left is "
+                                                       "gone, and this step has no address of "
+                                                       "its own to open")),
+              2u)
+        << Output;
+    EXPECT_TRUE(Has(Output, "Step 2/5: FAILED")) << Output;
+    EXPECT_TRUE(Has(Output, "Step 3/5: FAILED")) << Output;
+    // The step with an address goes on in the new browser, and says so.
+    EXPECT_TRUE(Has(Output, "[warning] " + Restarted +
+                                ": this step opens its address in the new "
+                                "browser"))
+        << Output;
+    EXPECT_TRUE(Has(Output, "Step 4/5: OK")) << Output;
+    EXPECT_TRUE(Has(Output, "Step 5/5: OK")) << Output;
+    auto Vars = PrintedVariables(Output);
+    EXPECT_EQ(Vars.count("Gone1") + Vars.count("Gone2"), 0u) << Output;
+    EXPECT_TRUE(Has(Vars["After"], "second")) << Output;
+    EXPECT_EQ(Vars["Again"], Vars["After"]) << Output;
+    ASSERT_EQ(Run.Helmviews().size(), 2u) << Output;
+    EXPECT_TRUE(WaitForProcessesGone(Run.Helmviews(), 15000));
+  }
+}
+
+TEST_F(WebhelmFaults, FilesOfAKilledRunAreRemovedAtTheNextStart) {
+  const std::string Task = Folder.File("killedhost.task");
+  WriteTask(Task, {{"A_CEF_WAITFORDONE", {"address=" + Server->Url("/page/waiting")}}});
+  TKvhostRun Killed;
+  ASSERT_TRUE(Killed.Start({"run", Task}));
+  ASSERT_TRUE(Killed.WaitForOutput("Step 1/1: CEF Wait for Done", 60000)) << Killed.Output();
+  ASSERT_TRUE(WaitForHelmview(Killed, 30000)) << Killed.Output();
+  const pid_t Host = Killed.Pid();
+  const pid_t Helmview = Killed.Helmviews().front();
+  ASSERT_TRUE(WaitUntil([&] { return !ExchangeFilesOf(Helmview).empty(); }, 30000));
+  ASSERT_EQ(kill(Host, SIGKILL), 0);
+  Killed.Wait(30000);
+  // Helmview sees its client gone and ends; the files of both stay behind.
+  ASSERT_TRUE(WaitForProcessesGone({Helmview}, 30000));
+  std::string Error;
+  const std::string Runtime = PrivateRuntimeFolder(Error);
+  const auto HostSockets = [&] {
+    char Prefix[16];
+    std::snprintf(Prefix, sizeof Prefix, "kvwnd-%08X", static_cast<unsigned>(Host));
+    size_t Count = 0;
+    std::error_code Ignored;
+    for (const auto& Entry : fs::directory_iterator(Runtime, Ignored))
+      Count += Entry.path().filename().string().starts_with(Prefix);
+    return Count;
+  };
+  EXPECT_FALSE(ExchangeFilesOf(Helmview).empty());
+  EXPECT_NE(HostSockets(), 0u);
+  // Files named like a session's of a process that runs (this test) stay.
+  char Alive[17];
+  std::snprintf(Alive, sizeof Alive, "%08X0000FFFF", static_cast<unsigned>(getpid()));
+  const std::string AliveFile = TempFolder() + Alive + ".cmd.exch";
+  { std::ofstream(AliveFile) << "alive"; }
+
+  const std::string Next = Folder.File("next.task");
+  WriteTask(Next, {{"A_CEF_PAGEINFO", {"address=" + Server->Url("/page/next"), "keep=0"}}});
+  TKvhostRun Run;
+  ASSERT_TRUE(Run.Start({"run", Next}));
+  EXPECT_EQ(Run.Wait(60000), 0) << Run.Output();
+  EXPECT_TRUE(ExchangeFilesOf(Helmview).empty());
+  EXPECT_EQ(HostSockets(), 0u);
+  EXPECT_TRUE(fs::exists(AliveFile));
+  fs::remove(AliveFile);
 }
 
 TEST_F(WebhelmFaults, AHostWithoutTaskValuesLeavesNoHelmviewBehind) {

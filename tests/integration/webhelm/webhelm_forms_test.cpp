@@ -16,29 +16,29 @@ TEST_F(WebhelmForms, FillsEveryKindOfFieldAndSubmits) {
   WriteTask(
       Task,
       {{"A_CEF_WEBFORM",
-        {"address=" + Server->Url("/forms.html"), "frame=The page", "form=main", "paramscount=12",
+        {"address=" + Server->Url("/forms.html"), "frame=The page", "form=main", "paramscount=11",
          "param0000=user,0,0,{who}", "param0001=pass,0,7," + EncipherPassword("s3cret, \"quoted\""),
          "param0002=memo,0,1," + CommaTextJoin({CommaTextJoin({"line one", "line two"})}),
          "param0003=color,0,2,blue",
          "param0004=fruits,0,3," + CommaTextJoin({CommaTextJoin({"Banana", "{more}"})}),
          "param0005=agree,0,4,1", "param0006=news,0,4,0", "param0007=size,2,5,1",
          "param0008=token,0,6,xyz", "param0009=dup,1,0,second", "param000A=dup,2,0,eleventh",
-         "param000B=nosuch,0,0,x", "submit=1"}},
-       {"A_CEF_PAGEINFO", {"gettext=1", "textvar=Echo", "keep=0"}}},
+         "submit=1"}},
+       {"A_CEF_PAGEINFO",
+        {"gettext=1", "textvar=Echo", "gethtml=1", "htmlvar=EchoHtml", "keep=0"}}},
       {{"who", "Grace Hopper"}, {"more", "Cherry\r\nDate"}});
   const TTaskOutcome Run = RunTask(Task);
   ASSERT_EQ(Run.ExitCode, 0) << Run.Output;
   const std::string Echo = PrintedVariables(Run.Output)["Echo"];
-  for (const char* Field :
-       {"user=Grace Hopper", "pass=s3cret, \"quoted\"", "memo=line one\r\nline two",
-        "color=Dark Blue", "fruits=Banana", "fruits=Cherry", "fruits=Date", "agree=yes", "size=l",
-        "token=xyz", "dup=d0", "dup=second", "dup=eleventh"})
+  for (const char* Field : {"user=Grace Hopper", "pass=s3cret, \"quoted\"", "color=Dark Blue",
+                            "fruits=Banana", "fruits=Cherry", "fruits=Date", "agree=yes", "size=l",
+                            "token=xyz", "dup=d0", "dup=second", "dup=eleventh"})
     EXPECT_TRUE(Has(Echo, Field)) << Field << "\n" << Echo;
+  // The text shows the memo's line break as a blank; the page holds it as sent.
+  EXPECT_TRUE(Has(PrintedVariables(Run.Output)["EchoHtml"], "memo=line one\r\nline two"))
+      << Run.Output;
   for (const char* Field : {"fruits=Apple", "news=", "size=m", "dup=d1", "dup=d2"})
     EXPECT_FALSE(Has(Echo, Field)) << Field << "\n" << Echo;
-  EXPECT_TRUE(Has(Run.Output,
-                  "Can not set field \"nosuch\" with message: ERROR: Form element is not found"))
-      << Run.Output;
 }
 
 TEST_F(WebhelmForms, SubmitWinsOverButtonAndButtonNeedsNoLoad) {
@@ -64,7 +64,7 @@ TEST_F(WebhelmForms, SubmitWinsOverButtonAndButtonNeedsNoLoad) {
   const TTaskOutcome Run = RunTask(Task);
   ASSERT_EQ(Run.ExitCode, 0) << Run.Output;
   auto Vars = PrintedVariables(Run.Output);
-  EXPECT_TRUE(Has(Vars["AfterBoth"], "Echo")) << Vars["AfterBoth"];
+  EXPECT_TRUE(Has(Vars["AfterBoth"], "user=initial")) << Vars["AfterBoth"];
   EXPECT_FALSE(Has(Vars["AfterBoth"], "pressed"));
   EXPECT_TRUE(Has(Vars["AfterPress"], "pressed")) << Vars["AfterPress"];
   EXPECT_TRUE(Has(Vars["AfterNeither"], "pressed")) << Vars["AfterNeither"];
@@ -106,7 +106,12 @@ TEST_F(WebhelmForms, DescriptionsOfFillFormAndClickLink) {
              {"A_CEF_CLICKLINK", {"linktext={page}"}},
              {"A_CEF_CLICKLINK", {"linkaddress=/only/address"}},
              {"A_CEF_CLICKLINK", {}},
-             {"A_CEF_PAGEINFO", {"address=http://127.0.0.1/"}}},
+             {"A_CEF_PAGEINFO", {"address=http://127.0.0.1/"}},
+             // A condition to wait for is part of the description; an unknown kind is none.
+             {"A_CEF_CLICKLINK", {"linktext=Show", "waitfor=2", "waitforvalue=#{page}"}},
+             {"A_CEF_CLICKLINK", {"waitfor=3", "waitforvalue=/done"}},
+             {"A_CEF_WEBFORM", {"waitfor=1", "waitforvalue=Paid"}},
+             {"A_CEF_WEBFORM", {"address=http://127.0.0.1/x", "waitfor=7", "waitforvalue=No"}}},
             {{"page", "home"}});
   TKvhostRun Run;
   ASSERT_TRUE(Run.Start({"describe", Task}));
@@ -115,7 +120,11 @@ TEST_F(WebhelmForms, DescriptionsOfFillFormAndClickLink) {
   for (const char* Line :
        {"CEF Fill Web Form (current page)", "CEF Fill Web Form (http://127.0.0.1/{page})",
         "CEF Click Link (/page/home; Next)", "CEF Click Link (home)",
-        "CEF Click Link (/only/address)", "CEF Click Link ()", "CEF Web Page Information"})
+        "CEF Click Link (/only/address)", "CEF Click Link ()", "CEF Web Page Information",
+        "CEF Click Link (Show; until the element \"#home\")",
+        "CEF Click Link (until an address containing \"/done\")",
+        "CEF Fill Web Form (current page; until the text \"Paid\")",
+        "CEF Fill Web Form (http://127.0.0.1/x)\n"})
     EXPECT_TRUE(Has(Output, Line)) << Line << "\n" << Output;
 }
 

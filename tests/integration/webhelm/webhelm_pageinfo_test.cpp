@@ -40,7 +40,7 @@ TEST_F(WebhelmPageModel, FieldsOfAFrameWithTypesValuesAndOptions) {
   ASSERT_TRUE(Session->Open(Server->Url("/forms.html"))) << Session->LastError();
   TPageInfo Page(Session);
   ASSERT_TRUE(Page.GetForms(false, -1)) << Session->LastError();
-  ASSERT_EQ(Page.Forms().size(), 20u);
+  ASSERT_EQ(Page.Forms().size(), 21u);
 
   struct {
     const char* Name;
@@ -65,6 +65,8 @@ TEST_F(WebhelmPageModel, FieldsOfAFrameWithTypesValuesAndOptions) {
       {"press", 0, 0, "main", 14, fftButton, "Press"},
       {"note", 0, 1, "post", 1, fftMemo, ""},
       {"x", 0, 2, "", 0, fftEdit, "unnamed form"},
+      // In no form: the set -1.
+      {"loose", 0, -1, "", 0, fftSelectOne, "Outside"},
   };
   for (const auto& Case : Cases) {
     const TFormElement* Field = FindField(Page, Case.Name, Case.OrderNum);
@@ -81,6 +83,7 @@ TEST_F(WebhelmPageModel, FieldsOfAFrameWithTypesValuesAndOptions) {
   EXPECT_EQ(FindField(Page, "fruits")->Options(),
             (std::vector<std::string>{"Apple", "Banana", "Cherry", "Date"}));
   EXPECT_TRUE(FindField(Page, "user")->Options().empty());
+  EXPECT_EQ(FindField(Page, "loose")->Options(), (std::vector<std::string>{"Outside"}));
   // The form's "send" and the unnamed form's field follow the main form.
   EXPECT_EQ(FindField(Page, "send")->FormNum(), 1);
 

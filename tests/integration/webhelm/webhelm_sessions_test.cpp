@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <memory>
 
 #include "uFixtureServer.h"
 #include "uTaskRunKit.h"
@@ -50,6 +51,94 @@ TEST_F(WebhelmSessions, JobEndWaitsForDownloadsThenClosesTheBrowser) {
   EXPECT_FALSE(Has(Run.Output(), "[error]")) << Run.Output();
   EXPECT_EQ(Run.Helmviews().size(), 1u);
   EXPECT_TRUE(WaitForProcessesGone(Run.Helmviews(), 15000));
+}
+
+TEST_F(WebhelmSessions, ADownloadThePageStartsJustBeforeTheCloseIsSavedOrNamed) {
+  // The page asks for its download a moment after its load, while the step closes the browser:
+  // by its keep option, or by the job's end.
+  const struct {
+    int AfterMs;
+    const char* Keep;
+  } Cases[] = {{500, "keep=0"}, {1000, "keep=1"}, {1500, "keep=0"}};
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.AfterMs);
+    const std::string Task = Folder.File("late.task");
+    const std::string Downloads = Folder.File("late" + std::to_string(Case.AfterMs));
+    WriteTask(Task, {{"A_CEF_PAGEINFO",
+                      {"address=" + Server->Url("/sessions/late-download?after=" +
+                                                std::to_string(Case.AfterMs)),
+                       "autodownload=1", "downloadfolder={folder}", Case.Keep}}});
+    TKvhostRun Run;
+    ASSERT_TRUE(Run.Start({"run", Task, "--var", "folder=" + Downloads}));
+    const int ExitCode = Run.Wait(60000);
+    const std::string Output = Run.Output();
+    EXPECT_TRUE(WaitForProcessesGone(Run.Helmviews(), 15000));
+    const bool Saved = ReadWholeFile(Downloads + "/report.txt") == "named download\n";
+    const bool Named = Has(Output, "[error]") && Has(Output, Server->Url("/download/named"));
+    EXPECT_TRUE(Saved || Named) << Output;
+    EXPECT_NE(ExitCode, -1) << Output;
+  }
+}
+
+TEST_F(WebhelmSessions, EightTasksAtOnceKeepTheCookiesAndLocalStorageTheyStore) {
+  // Stored by an earlier run: read by all eight, removed by the first.
+  const std::string Earlier = Folder.File("earlier.task");
+  WriteTask(Earlier,
+            {{"A_CEF_PAGEINFO", {"address=" + Server->Url("/sessions/store?name=old"), "keep=0"}}});
+  TKvhostRun First;
+  ASSERT_TRUE(First.Start({"run", Earlier}));
+  ASSERT_EQ(First.Wait(60000), 0) << First.Output();
+  ASSERT_TRUE(WaitForProcessesGone(First.Helmviews(), 30000));
+
+  constexpr int Tasks = 8;
+  std::vector<std::unique_ptr<TKvhostRun>> Runs;
+  for (int I = 0; I < Tasks; ++I) {
+    const std::string Name = "t" + std::to_string(I);
+    const std::string Task = Folder.File(Name + ".task");
+    std::vector<TTaskStep> Steps{
+        {"A_CEF_PAGEINFO", {"address=" + Server->Url("/sessions/store?name=" + Name)}},
+        {"A_CEF_PAGEINFO",
+         {"address=" + Server->Url("/sessions/stored"), "gettext=1", "textvar=Own", "keep=0"}}};
+    if (I == 0)
+      Steps.insert(Steps.begin(),
+                   {"A_CEF_PAGEINFO", {"address=" + Server->Url("/sessions/forget?name=old")}});
+    WriteTask(Task, Steps);
+    Runs.push_back(std::make_unique<TKvhostRun>());
+    ASSERT_TRUE(Runs.back()->Start({"run", Task}));
+  }
+  std::vector<pid_t> Helmviews;
+  for (int I = 0; I < Tasks; ++I) {
+    TKvhostRun& Run = *Runs[I];
+    ASSERT_EQ(Run.Wait(180000), 0) << Run.Output();
+    const std::string Own = PrintedVariables(Run.Output())["Own"];
+    const std::string Pair = "kv_t" + std::to_string(I) + "=t" + std::to_string(I);
+    EXPECT_TRUE(Has(Own, "cookies: ") && Has(Own.substr(Own.find("cookies: ")), Pair)) << Own;
+    EXPECT_TRUE(Has(Own, "storage: ") && Has(Own.substr(Own.find("storage: ")), Pair)) << Own;
+    Helmviews.insert(Helmviews.end(), Run.Helmviews().begin(), Run.Helmviews().end());
+  }
+  // What they stored is given back as each Helmview ends, which would name what it could not
+  // keep.
+  ASSERT_TRUE(WaitForProcessesGone(Helmviews, 60000));
+  for (const auto& Run : Runs)
+    EXPECT_FALSE(Has(Run->Output(), "Helmview:")) << Run->Output();
+
+  const std::string Reader = Folder.File("reader.task");
+  WriteTask(Reader, {{"A_CEF_PAGEINFO",
+                      {"address=" + Server->Url("/sessions/stored"), "gettext=1", "textvar=Stored",
+                       "keep=0"}}});
+  const TTaskOutcome Run = RunTask(Reader);
+  ASSERT_EQ(Run.ExitCode, 0) << Run.Output;
+  const std::string Stored = PrintedVariables(Run.Output)["Stored"];
+  const size_t Storage = Stored.find("storage: ");
+  ASSERT_NE(Storage, std::string::npos) << Stored;
+  const std::string Cookies = Stored.substr(0, Storage);
+  for (int I = 0; I < Tasks; ++I) {
+    const std::string Pair = "kv_t" + std::to_string(I) + "=t" + std::to_string(I);
+    EXPECT_TRUE(Has(Cookies, Pair)) << "the server did not get " << Pair << ": " << Stored;
+    EXPECT_TRUE(Has(Stored.substr(Storage), Pair))
+        << "the page did not keep " << Pair << ": " << Stored;
+  }
+  EXPECT_FALSE(Has(Stored, "kv_old")) << "what a task removed came back: " << Stored;
 }
 
 TEST_F(WebhelmSessions, StalledDownloadIsGivenUpAndNamedInTheLog) {

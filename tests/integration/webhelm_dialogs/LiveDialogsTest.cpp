@@ -115,7 +115,8 @@ TEST_F(LiveDialogs, LoadStartsOneHelmviewAndClosingEndsIt) {
   QStringList Forms;
   for (int I = 0; I < Form.ui->cbForm->count(); ++I)
     Forms << Form.ui->cbForm->itemText(I);
-  EXPECT_EQ(Forms, QStringList({"main", "post", "2"}));
+  // The fields in no form are the form -1.
+  EXPECT_EQ(Forms, QStringList({"main", "post", "2", "-1"}));
 
   // The live page's window stands beside the dialog, at a size that shows the page: a snapshot
   // of the window (not maximised) has the size of the place worked out from the dialog's.
@@ -195,6 +196,12 @@ TEST_F(LiveDialogs, FillTheListCopiesTheFormsCurrentValues) {
   FillTheList(Form, true, false);
   EXPECT_EQ(RowsOf(Form.ui->lvParameters), (std::vector<std::vector<std::string>>{
                                                {"q", "0", "Edit", ""}, {"note", "0", "Memo", ""}}));
+
+  // -1: the fields in no form.
+  Form.ui->cbForm->setEditText("-1");
+  FillTheList(Form, true, false);
+  EXPECT_EQ(RowsOf(Form.ui->lvParameters),
+            (std::vector<std::vector<std::string>>{{"loose", "0", "Select one", "Outside"}}));
 
   // A form box naming no form of the page fills from form 0.
   Form.ui->cbForm->setEditText("nosuch");

@@ -31,6 +31,7 @@
 #include "uResultForm.h"
 #include "uScreenShotDlg.h"
 #include "uStringLists.h"
+#include "uWaitConditionTab.h"
 #include "uWaitForDoneDlg.h"
 #include "uWebhelmDM.h"
 #include "ui_uDownloadTab.h"
@@ -286,6 +287,59 @@ TEST_F(WebDialogs, ChecksOnOkOfClickLinkAndSnapshot) {
     EXPECT_TRUE(Form.isVisible());
     EXPECT_EQ(Form.focusWidget(), Form.ui->eFileName);
   }));
+}
+
+// The Wait For tab of the three dialogs that have it: what it shows for stored keys, its
+// enabling rule, its check on OK and what it stores.
+template <class TForm>
+void CheckWaitForTab(bool (*Routine)(TAFActionParams&), const std::string& Needed) {
+  SCOPED_TRACE(Needed);
+  // Stored keys are shown; a limit out of range is brought into it.
+  TStoredParams Stored(Needed + "waitfor=2\r\nwaitforvalue=#out {x}\r\nwaitforlimit=900\r\n");
+  EXPECT_TRUE(Configure<TForm>(Routine, Stored.Params, [](auto& Form) {
+    TWaitConditionTab& Tab = *Form.tsWaitFor;
+    EXPECT_EQ(Form.ui->PageControl1->widget(1), &Tab);
+    EXPECT_EQ(Tab.cbWaitFor->currentIndex(), 2);
+    EXPECT_EQ(Tab.eWaitValue->text(), "#out {x}");
+    EXPECT_EQ(Tab.seWaitLimit->value(), 300);
+    EXPECT_TRUE(Tab.eWaitValue->isEnabled());
+    Tab.cbWaitFor->setCurrentIndex(1);
+    Tab.eWaitValue->setText("Paid");
+    Tab.seWaitLimit->setValue(15);
+    Form.ui->bOk->click();
+  }));
+  TParamList Saved(Stored.Params);
+  EXPECT_EQ(Saved.Values("waitfor"), "1");
+  EXPECT_EQ(Saved.Values("waitforvalue"), "Paid");
+  EXPECT_EQ(Saved.Values("waitforlimit"), "15");
+
+  // With a condition, OK needs its text; without one, nothing of it is stored.
+  TStoredParams New(Needed);
+  EXPECT_TRUE(Configure<TForm>(Routine, New.Params, [](auto& Form) {
+    TWaitConditionTab& Tab = *Form.tsWaitFor;
+    EXPECT_EQ(Tab.cbWaitFor->currentIndex(), 0);
+    EXPECT_EQ(Tab.seWaitLimit->value(), 10);
+    EXPECT_FALSE(Tab.eWaitValue->isEnabled());
+    Tab.cbWaitFor->setCurrentIndex(3);
+    Tab.eWaitValue->setText("  ");
+    Form.ui->bOk->click();
+    EXPECT_TRUE(Form.isVisible());
+    EXPECT_EQ(Form.ui->PageControl1->currentWidget(), &Tab);
+    EXPECT_EQ(Form.focusWidget(), Tab.eWaitValue);
+    Tab.cbWaitFor->setCurrentIndex(0);
+    Form.ui->bOk->click();
+  }));
+  TParamList Plain(New.Params);
+  for (const std::string& Line : Plain.Lines())
+    EXPECT_FALSE(Line.starts_with("waitfor=") || Line.starts_with("waitforvalue=") ||
+                 Line.starts_with("waitforlimit="))
+        << Line;
+}
+
+TEST_F(WebDialogs, WaitForTabShowsChecksAndStoresTheCondition) {
+  CheckWaitForTab<TCEFPageInfoForm>(ConfigPageInfo, "");
+  CheckWaitForTab<TCEFLinkClickForm>(ConfigLinkClick, "linktext=Go\r\n");
+  CheckWaitForTab<TCefFillFormForm>(ConfigFillForm, "form=main\r\n");
 }
 
 TEST_F(WebDialogs, SnapshotDefaultExtensionFollowsTheChosenFormat) {

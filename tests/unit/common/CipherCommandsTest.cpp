@@ -16,9 +16,10 @@ struct TRun {
   std::string Out, Err;
 };
 
-TRun RunCommand(const std::vector<std::string>& Args) {
+TRun RunCommand(const std::vector<std::string>& Args, const std::string& Input = "") {
+  std::istringstream In(Input);
   std::ostringstream Out, Err;
-  const int Code = RunCipherCommand(Args, Out, Err);
+  const int Code = RunCipherCommand(Args, In, Out, Err);
   return {Code, Out.str(), Err.str()};
 }
 
@@ -37,7 +38,9 @@ TEST(CipherCommands, EncryptAndDecryptUnderEachKey) {
     ASSERT_EQ(Encrypted.Code, 0) << Encrypted.Err;
     ASSERT_FALSE(Encrypted.Out.empty());
     EXPECT_EQ(Encrypted.Out.back(), '\n');
-    EXPECT_TRUE(Encrypted.Err.empty());
+    // A text on the command line is visible to every local user: said, not refused.
+    EXPECT_NE(Encrypted.Err.find("warning: a text on the command line"), std::string::npos)
+        << Encrypted.Err;
     ExpectNoKeyIn(Encrypted);
     const std::string Cipher = Encrypted.Out.substr(0, Encrypted.Out.size() - 1);
     const TRun Decrypted = RunCommand({"decrypt", "--key", KeyName, Cipher});
@@ -51,6 +54,19 @@ TEST(CipherCommands, EncryptAndDecryptUnderEachKey) {
     EXPECT_NE(Wrong.Err.find("Can't decrypt information"), std::string::npos);
     EXPECT_EQ(std::count(Wrong.Err.begin(), Wrong.Err.end(), '\n'), 1);
     ExpectNoKeyIn(Wrong);
+  }
+}
+
+TEST(CipherCommands, TextOnStandardInputStaysOffTheCommandLine) {
+  for (const std::string Input : {"s3cret, \"pw\"\n", "s3cret, \"pw\"\r\n", "s3cret, \"pw\""}) {
+    const TRun Encrypted = RunCommand({"encrypt", "--key", "parameter"}, Input);
+    ASSERT_EQ(Encrypted.Code, 0) << Encrypted.Err;
+    EXPECT_TRUE(Encrypted.Err.empty()) << Encrypted.Err;
+    ASSERT_FALSE(Encrypted.Out.empty());
+    const TRun Decrypted = RunCommand({"decrypt", "--key", "parameter"},
+                                      Encrypted.Out.substr(0, Encrypted.Out.size() - 1));
+    EXPECT_EQ(Decrypted.Code, 0) << Decrypted.Err;
+    EXPECT_EQ(Decrypted.Out, "s3cret, \"pw\"\n");
   }
 }
 
@@ -78,7 +94,7 @@ TEST(CipherCommands, BadUsageIsExplained) {
       {"encipher", "x"},
       {"encrypt"},
       {"encrypt", "TEXT"},
-      {"encrypt", "--key", "exchange"},
+      {"encrypt", "--key", "exchange", "A", "B"},
       {"encrypt", "--key", "secret", "TEXT"},
       {"decrypt", "--key", "logon", "A", "B"},
       {"decrypt", "-k", "logon", "A"},

@@ -4,5 +4,6 @@
 #include <iostream>
 
 int main(int argc, char** argv) {
-  return RunCipherCommand(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+  return RunCipherCommand(std::vector<std::string>(argv + 1, argv + argc), std::cin, std::cout,
+                          std::cerr);
 }

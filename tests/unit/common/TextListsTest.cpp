@@ -134,10 +134,13 @@ TEST(Exchange, CommandsReadBackAsTheClientMeantThem) {
       DownloadDefsCommand("/tmp/a \"b\", c", true).substr(std::string("DOWNLOADDEFS ").size()));
   EXPECT_EQ(Defs.Folder, "/tmp/a \"b\", c");
   EXPECT_TRUE(Defs.Overwrite);
-  const TAuthParams Auth = ParseAuthParams(
-      AuthParamCommand(true, "QUJD+/==").substr(std::string("SETAUTHPARAM ").size()));
-  EXPECT_TRUE(Auth.AutoLogin);
-  EXPECT_EQ(Auth.Credentials, "QUJD+/==");
+  for (const std::string Address : {"", "http://127.0.0.1:8080/a,b?c=\"d\""}) {
+    const TAuthParams Auth = ParseAuthParams(
+        AuthParamCommand(true, "QUJD+/==", Address).substr(std::string("SETAUTHPARAM ").size()));
+    EXPECT_TRUE(Auth.AutoLogin);
+    EXPECT_EQ(Auth.Credentials, "QUJD+/==");
+    EXPECT_EQ(Auth.Address, Address);
+  }
   TSnapshotParams Snapshot;
   std::string Error;
   std::string Word, Params;
@@ -148,6 +151,34 @@ TEST(Exchange, CommandsReadBackAsTheClientMeantThem) {
   EXPECT_EQ(Snapshot.Format, sfPng);
   EXPECT_FALSE(Snapshot.Maximize);
   EXPECT_TRUE(Snapshot.Overwrite);
+  SplitCommand(SnapshotCommand("a\nb.png", sfPng, false, true), Word, Params);
+  EXPECT_FALSE(ParseSnapshotParams(Params, Snapshot, Error));
+  EXPECT_NE(Error.find("control characters"), std::string::npos) << Error;
+  const struct {
+    int Kind;
+    std::string Value;
+    int Seconds;
+    std::string Error; // empty: taken
+  } Waits[] = {
+      {wkElement, "form#a, .b[c=\"d\"]", 300, ""},
+      {wkAddress, "/done", 1, ""},
+      {0, "x", 5, "Unknown condition \"0\""},
+      {wkText, "", 5, "The condition is empty"},
+      {wkText, "x", 301, "The time limit \"301\" is not 1 to 300 seconds"},
+  };
+  for (const auto& Case : Waits) {
+    SplitCommand(WaitForCommand(Case.Kind, Case.Value, Case.Seconds), Word, Params);
+    EXPECT_EQ(Word, "WAITFOR");
+    TWaitForParams Wait;
+    Error.clear();
+    EXPECT_EQ(ParseWaitForParams(Params, Wait, Error), Case.Error.empty()) << Case.Value;
+    EXPECT_EQ(Error, Case.Error);
+    if (Case.Error.empty()) {
+      EXPECT_EQ(Wait.Kind, Case.Kind);
+      EXPECT_EQ(Wait.Value, Case.Value);
+      EXPECT_EQ(Wait.LimitMs, Case.Seconds * 1000);
+    }
+  }
   for (const bool On : {false, true}) {
     SplitCommand(SwitchCommand("CONSOLEMSG", On), Word, Params);
     EXPECT_EQ(ParseSwitchParam(Params), On);

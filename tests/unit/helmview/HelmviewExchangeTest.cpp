@@ -257,8 +257,9 @@ TEST_F(HelmviewExchange, LogonWithStoredCredentials) {
   // Credentials the server refuses end the load with its refusal instead of asking forever.
   // (Another origin, so that the engine has no accepted credentials of its own to send.)
   ASSERT_TRUE(EncryptText("kvuser,wrong", Credentials, LogonKey()));
-  EXPECT_EQ(Ask("SETAUTHPARAM 1," + Credentials), CEF_READY);
-  Load("OPEN http://localhost:" + std::to_string(Server->Port()) + "/auth/two");
+  const std::string Two = "http://localhost:" + std::to_string(Server->Port()) + "/auth/two";
+  EXPECT_EQ(Ask("SETAUTHPARAM 1," + Credentials + "," + Two), CEF_READY);
+  Load("OPEN " + Two);
   const std::string Refused = Ask("GETHTML -1");
   EXPECT_TRUE(Contains(Refused, "<title>Denied</title>")) << Refused;
   EXPECT_FALSE(Contains(Refused, "Welcome")) << Refused;

@@ -2,6 +2,7 @@
 // the window lock, showing and hiding, and the close sequence.
 #include "CoreApi.h"
 #include "uAuthentication.h"
+#include "uBrowserPage.h"
 #include "uCEFGlobal.h"
 #include "uEngineWait.h"
 #include "uExchange.h"
@@ -258,6 +259,38 @@ TEST_F(HelmviewForm, OutsideOkSendsTheFieldsAsTheyAreAndTheRefusalAsksAgain) {
 }
 
 // Last: the form closes for good.
+TEST_F(HelmviewForm, ScriptDialogsAreAnsweredAtOnceAndNamedInTheConsole) {
+  TFixtureServer Server;
+  ASSERT_TRUE(Server.Start()) << Server.LastError();
+  ASSERT_EQ(Ask("OPEN " + Server.Url("/modern/dialogs.html")), CEF_READY);
+  ASSERT_EQ(Ask("CONSOLEMSG 1").find("dialog"), std::string::npos);
+  auto Click = [&](const std::string& Button) {
+    EXPECT_EQ(Ask("BUTTONCLICK -1,tools," + Button), CEF_OK) << Button;
+    EXPECT_EQ(Next(), CEF_READY) << Button; // the click loads nothing
+    return Ask("GETTEXT -1");
+  };
+  EXPECT_NE(Click("delete").find("delete=confirmed"), std::string::npos);
+  EXPECT_NE(Click("rename").find("rename=record%20seven"), std::string::npos);
+  // As "dialogs=dismiss" in CEFConfig.ini makes every page.
+  const QList<TBrowserPage*> Pages = Form->findChildren<TBrowserPage*>();
+  for (TBrowserPage* Page : Pages)
+    Page->AcceptDialogs = false;
+  EXPECT_NE(Click("delete").find("delete=cancelled"), std::string::npos);
+  EXPECT_NE(Click("rename").find("rename=cancelled"), std::string::npos);
+  EXPECT_NE(Click("notify").find("notify=after"), std::string::npos);
+  for (TBrowserPage* Page : Pages)
+    Page->AcceptDialogs = true;
+  const std::string Console = Ask("CONSOLEMSG 1");
+  for (const char* Line :
+       {"confirm: Delete record 7? (answered: OK)\r\nsource: dialog",
+        "prompt: New name of record 7? (answered: OK, \"record seven\")\r\nsource: dialog",
+        "confirm: Delete record 7? (answered: Cancel)\r\nsource: dialog",
+        "prompt: New name of record 7? (answered: Cancel)\r\nsource: dialog",
+        "alert: Record 7 is saved (answered: OK)\r\nsource: dialog"})
+    EXPECT_NE(Console.find(Line), std::string::npos) << Line << "\n" << Console;
+  Server.Stop();
+}
+
 TEST_F(HelmviewForm, ZExitAnswersThenClosesAndKeepsThePlacement) {
   Form->showNormal();
   Form->setGeometry(40, 50, 700, 400);

@@ -50,10 +50,11 @@ TEST(DownloadName, IsABareSafeName) {
 class Logons : public ::testing::Test {
 protected:
   TAuthentication Authentication{nullptr};
+  std::string Credentials;
   void SetUp() override {
-    std::string Credentials;
     ASSERT_TRUE(EncryptText("kvuser,kvpass", Credentials, LogonKey()));
-    Authentication.SetAuthParam(true, Credentials);
+    // Set before any address is open: they belong to the first one opened.
+    Authentication.SetAuthParam(true, Credentials, QUrl());
   }
   // The user name the request for Url is answered with; "<failed: message>" when it is cancelled
   // as one nobody can answer, "<cancelled>" when it is cancelled otherwise.
@@ -72,7 +73,7 @@ TEST_F(Logons, StoredCredentialsAnswerOnlyTheOpenedOrigin) {
   EXPECT_EQ(Ask("http://127.0.0.1:8080/x"),
             "<failed: Host 127.0.0.1:8080 asks for a logon (realm \"R\") that cannot be answered: "
             "no address has been opened, and there is no screen to ask the user>");
-  Authentication.SetOrigin(QUrl("http://127.0.0.1:8080/start"));
+  Authentication.Opening(QUrl("http://127.0.0.1:8080/start"));
   const struct {
     const char* Url;
     bool Answered;
@@ -93,16 +94,23 @@ TEST_F(Logons, StoredCredentialsAnswerOnlyTheOpenedOrigin) {
             "answered: the stored credentials are only for http://127.0.0.1:8080, and there is no "
             "screen to ask the user>");
   // The scheme's own port is the same port, written or not.
-  Authentication.SetOrigin(QUrl("http://example.test/a"));
+  Authentication.SetAuthParam(true, Credentials, QUrl("http://example.test/a"));
+  Authentication.Opening(QUrl("http://example.test/a"));
   EXPECT_EQ(Ask("http://example.test:80/b"), "kvuser");
   // The proxy gets them whatever the address.
   QAuthenticator Auth;
   Authentication.ProxyAuthenticationRequired(QUrl("http://elsewhere.test/"), &Auth, "proxy.test");
   EXPECT_EQ(Auth.user(), "kvuser");
+  // Opening another origin forgets them: they never follow the task there, nor back.
+  Authentication.Opening(QUrl("http://other.test/"));
+  for (const char* Url : {"http://other.test/x", "http://example.test/b"})
+    EXPECT_EQ(Ask(Url).rfind("<failed: Host ", 0), 0u) << Url;
+  const std::string Forgotten = Ask("http://example.test/b");
+  EXPECT_NE(Forgotten.find("autologon is off"), std::string::npos) << Forgotten;
 }
 
 TEST_F(Logons, RefusedCredentialsAreOfferedThreeTimesPerChallenge) {
-  Authentication.SetOrigin(QUrl("http://127.0.0.1:8080/"));
+  Authentication.Opening(QUrl("http://127.0.0.1:8080/"));
   for (const char* Realm : {"A", "B", "C", "D"})
     for (int Try = 1; Try <= 3; ++Try)
       EXPECT_EQ(Ask("http://127.0.0.1:8080/x", Realm), "kvuser") << Realm << " " << Try;
@@ -112,12 +120,12 @@ TEST_F(Logons, RefusedCredentialsAreOfferedThreeTimesPerChallenge) {
 }
 
 TEST_F(Logons, WithoutCredentialsAndWithoutAScreenTheLogonFails) {
-  Authentication.SetOrigin(QUrl("http://127.0.0.1:8080/"));
-  Authentication.SetAuthParam(false, "");
+  Authentication.Opening(QUrl("http://127.0.0.1:8080/"));
+  Authentication.SetAuthParam(false, "", QUrl("http://127.0.0.1:8080/"));
   EXPECT_EQ(Ask("http://127.0.0.1:8080/x"),
             "<failed: Host 127.0.0.1:8080 asks for a logon (realm \"R\") that cannot be answered: "
             "autologon is off, and there is no screen to ask the user>");
-  Authentication.SetAuthParam(true, "not a cipher text");
+  Authentication.SetAuthParam(true, "not a cipher text", QUrl("http://127.0.0.1:8080/"));
   EXPECT_EQ(Ask("http://127.0.0.1:8080/x"),
             "<failed: Host 127.0.0.1:8080 asks for a logon (realm \"R\") that cannot be answered: "
             "no user name is stored, and there is no screen to ask the user>");

@@ -65,6 +65,25 @@ TEST(CEFConfig, ValuesAreTrimmedAndEmptyValuesKept) {
   EXPECT_EQ(G.ClientWindow, 42u);
 }
 
+TEST(CEFConfig, ScriptDialogsAreAcceptedUnlessDismissIsAskedFor) {
+  const struct {
+    const char* File;
+    bool Accept;
+  } Cases[] = {{"", true},
+               {"[cef]\ndialogs=accept\n", true},
+               {"[cef]\ndialogs= Dismiss \n", false},
+               {"[cef]\ndialogs=cancel\n", true},
+               {"[cef]\ndialogs=\n", true}};
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.File);
+    TTempDir Dir;
+    WriteFile(Dir.Path / "CEFConfig.ini", Case.File);
+    TCEFGlobal G;
+    ReadCEFConfig(Dir.Path.string(), {"Helmview"}, G);
+    EXPECT_EQ(G.AcceptDialogs, Case.Accept);
+  }
+}
+
 // Installed, Helmview's folder is read-only: the user's configuration folder comes first.
 TEST(CEFConfig, UsersConfigurationFolderComesBeforeHelmviewsFolder) {
   TTempDir Dir, Config;
@@ -264,6 +283,29 @@ TEST(CommandParams, SnapshotItemsTakeTheirDefaults) {
     std::string Error;
     EXPECT_FALSE(ParseSnapshotParams(Params, Snapshot, Error)) << Params;
     EXPECT_EQ(Error, "Filename is empty") << Params;
+  }
+}
+
+TEST(CommandParams, WaitForTakesAKnownKindAValueAndALimitInRange) {
+  TWaitForParams Wait;
+  std::string Error;
+  ASSERT_TRUE(ParseWaitForParams("2,\"#out > p, li\",300", Wait, Error)) << Error;
+  EXPECT_EQ(Wait.Kind, wkElement);
+  EXPECT_EQ(Wait.Value, "#out > p, li");
+  EXPECT_EQ(Wait.LimitMs, 300000);
+  const struct {
+    const char* Params;
+    const char* Error;
+  } Refused[] = {{"0,x,5", "Unknown condition \"0\""},
+                 {"4,x,5", "Unknown condition \"4\""},
+                 {"text,x,5", "Unknown condition \"text\""},
+                 {"1,,5", "The condition is empty"},
+                 {"3,/done,0", "The time limit \"0\" is not 1 to 300 seconds"},
+                 {"3,/done,301", "The time limit \"301\" is not 1 to 300 seconds"},
+                 {"3,/done", "The time limit \"\" is not 1 to 300 seconds"}};
+  for (const auto& C : Refused) {
+    EXPECT_FALSE(ParseWaitForParams(C.Params, Wait, Error)) << C.Params;
+    EXPECT_EQ(Error, C.Error) << C.Params;
   }
 }
 

@@ -55,27 +55,31 @@ TEST(PageScriptFill, FrameSelectorReadsTheWholeParameterText) {
 
 TEST(PageScriptFill, FormsAndFieldsByIndexOrByName) {
   ExpectPieces({
-      {"SELECTOPT", "-1,0,4", {"var frm = d.forms[0];", "var fld = frm.elements[4];"}},
+      {"SELECTOPT", "-1,0,4", {"frm = helm.form(d, 0);", "fld = helm.at(d, frm, 4);"}},
       {"SELECTOPT",
        "-1,main,color",
-       {"var frm = d.forms.namedItem(\"main\");", "var fld = frm.elements.namedItem(\"color\");"}},
-      // A negative number is a name, and so is the empty item.
-      {"SELECTOPT", "-1,-1,", {"d.forms.namedItem(\"-1\");", "frm.elements.namedItem(\"\");"}},
-      {"SELECTOPT", "", {"var win = window;", "d.forms.namedItem(\"\");"}},
+       {"frm = helm.form(d, \"main\");", "fld = helm.item(d, frm, \"color\");"}},
+      // A negative number is the set of fields in no form; the empty item is a name.
+      {"SELECTOPT", "-1,-1,", {"frm = helm.LOOSE;", "fld = helm.item(d, frm, \"\");"}},
+      {"SELECTOPT", "-1,-7,x", {"frm = helm.LOOSE;"}},
+      {"SELECTOPT", "", {"var win = window;", "frm = helm.form(d, \"\");"}},
       {"SETFORMELEMENT",
        "0,main,dup,1,0,x",
-       {"var win = window.frames[0];", "frm = d.forms.namedItem(\"main\");",
-        "fld = getfield(frm, \"dup\", 1);"}},
-      {"SETFORMELEMENT", "-1,2,3", {"frm = d.forms[2];", "fld = frm.elements[3];"}},
+       {"var win = window.frames[0];", "frm = helm.form(d, \"main\");",
+        "fld = helm.field(d, frm, \"dup\", 1);"}},
+      {"SETFORMELEMENT", "-1,2,3", {"frm = helm.form(d, 2);", "fld = helm.at(d, frm, 3);"}},
       // The occurrence only matters by name; a non-integer occurrence reads as 0.
-      {"SETFORMELEMENT", "-1,f,\"my field\",many", {"fld = getfield(frm, \"my field\", 0);"}},
-      {"SUBMITFORM", "-1,post", {"frm = d.forms.namedItem(\"post\");"}},
-      {"SUBMITFORM", "-1", {"frm = d.forms.namedItem(\"\");"}},
+      {"SETFORMELEMENT", "-1,f,\"my field\",many", {"fld = helm.field(d, frm, \"my field\", 0);"}},
+      {"SUBMITFORM", "-1,post", {"frm = helm.form(d, \"post\");"}},
+      {"SUBMITFORM", "-1", {"frm = helm.form(d, \"\");"}},
+      {"SUBMITFORM", "-1,-1", {"frm = helm.LOOSE;"}},
       {"BUTTONCLICK",
        "-1,main,press",
-       {"frm = d.forms.namedItem(\"main\");", "fld = frm.elements.namedItem(\"press\");"}},
+       {"frm = helm.form(d, \"main\");", "fld = helm.item(d, frm, \"press\");"}},
       // Missing BUTTONCLICK items are "0": form 0, element 0.
-      {"BUTTONCLICK", "-1", {"var win = window;", "frm = d.forms[0];", "fld = frm.elements[0];"}},
+      {"BUTTONCLICK",
+       "-1",
+       {"var win = window;", "frm = helm.form(d, 0);", "fld = helm.at(d, frm, 0);"}},
   });
 }
 
@@ -107,12 +111,12 @@ TEST(PageScriptFill, ValueStatementPerFieldType) {
   };
   const std::string Crlf = " + String.fromCharCode(13, 10) + ";
   ExpectPieces({
-      {"SETFORMELEMENT", Params("0", "a \"b\" c"), {"fld.value = \"a \\\"b\\\" c\";"}},
+      {"SETFORMELEMENT", Params("0", "a \"b\" c"), {"helm.setvalue(fld, \"a \\\"b\\\" c\");"}},
       {"SETFORMELEMENT",
        Params("1", CommaTextJoin({"line one", "line, two", ""})),
-       {"fld.value = \"line one\"" + Crlf + "\"line, two\"" + Crlf + "\"\";"}},
-      {"SETFORMELEMENT", Params("1", "single"), {"fld.value = \"single\";"}},
-      {"SETFORMELEMENT", Params("1", ""), {"fld.value = \"\";"}},
+       {"helm.setvalue(fld, \"line one\"" + Crlf + "\"line, two\"" + Crlf + "\"\");"}},
+      {"SETFORMELEMENT", Params("1", "single"), {"helm.setvalue(fld, \"single\");"}},
+      {"SETFORMELEMENT", Params("1", ""), {"helm.setvalue(fld, \"\");"}},
       {"SETFORMELEMENT",
        Params("2", "dark blue"),
        {"var look = \"DARK BLUE\";", "ERROR|Field is not SELECT"}},
@@ -128,11 +132,11 @@ TEST(PageScriptFill, ValueStatementPerFieldType) {
       {"SETFORMELEMENT", Params("4", "yes"), {"setchecked(fld, false);"}},
       {"SETFORMELEMENT", Params("5", "1"), {"setchecked(fld, true);"}},
       {"SETFORMELEMENT", Params("5", ""), {"setchecked(fld, false);"}},
-      {"SETFORMELEMENT", Params("6", "h"), {"fld.value = \"h\";"}},
-      {"SETFORMELEMENT", Params("7", "p,w"), {"fld.value = \"p,w\";"}},
-      {"SETFORMELEMENT", Params("8", "b"), {"fld.value = \"b\";"}},
-      {"SETFORMELEMENT", Params("", "x"), {"fld.value = \"x\";"}},
-      {"SETFORMELEMENT", Params("memo", "x"), {"fld.value = \"x\";"}},
+      {"SETFORMELEMENT", Params("6", "h"), {"helm.setvalue(fld, \"h\");"}},
+      {"SETFORMELEMENT", Params("7", "p,w"), {"helm.setvalue(fld, \"p,w\");"}},
+      {"SETFORMELEMENT", Params("8", "b"), {"helm.setvalue(fld, \"b\");"}},
+      {"SETFORMELEMENT", Params("", "x"), {"helm.setvalue(fld, \"x\");"}},
+      {"SETFORMELEMENT", Params("memo", "x"), {"helm.setvalue(fld, \"x\");"}},
   });
 }
 
@@ -140,9 +144,9 @@ TEST(PageScriptFill, FilledValuesAreNeverFilledAgain) {
   // A value holding "%s" must not take the next slot's piece.
   const std::string Script =
       Build("SETFORMELEMENT", CommaTextJoin({"-1", "%s", "%s", "0", "0", "%s%s"}));
-  EXPECT_NE(Script.find("frm = d.forms.namedItem(\"%s\");"), std::string::npos) << Script;
-  EXPECT_NE(Script.find("fld = getfield(frm, \"%s\", 0);"), std::string::npos) << Script;
-  EXPECT_NE(Script.find("fld.value = \"%s%s\";"), std::string::npos) << Script;
+  EXPECT_NE(Script.find("frm = helm.form(d, \"%s\");"), std::string::npos) << Script;
+  EXPECT_NE(Script.find("fld = helm.field(d, frm, \"%s\", 0);"), std::string::npos) << Script;
+  EXPECT_NE(Script.find("helm.setvalue(fld, \"%s%s\");"), std::string::npos) << Script;
   EXPECT_NE(Script.find("\"setformelement\""), std::string::npos) << Script;
 }
 

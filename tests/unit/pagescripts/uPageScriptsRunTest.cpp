@@ -223,15 +223,17 @@ TEST_F(PageScriptRun, GetHtmlOfPageAndFrames) {
   EXPECT_NE(Answer.Text.find("<iframe name=\"left\""), std::string::npos);
 }
 
-TEST_F(PageScriptRun, GetTextSkipsScriptStyleAndBlankNodes) {
+TEST_F(PageScriptRun, GetTextIsTheRenderedText) {
+  // As the page shows it: the title, scripts and styles are not on the page; inline elements
+  // run on within their line, blocks are separated as they show.
   ASSERT_TRUE(Load("/text.html"));
   const TAnswer Answer = Run("GETTEXT", "-1");
   ASSERT_TRUE(Answer.Arrived);
   EXPECT_EQ(Answer.Code, 1);
-  EXPECT_EQ(Answer.Text, "Text\r\nHeading\r\nFirst \r\nbold\r\n line\r\nNested span\r\nLast\r\n");
+  EXPECT_EQ(Answer.Text, "Heading\r\n\r\nFirst bold line\r\n\r\nNested span\r\n\r\nLast\r\n");
 
   ASSERT_TRUE(Load("/frames.html"));
-  EXPECT_EQ(Run("GETTEXT", "0").Text.rfind("Frame one\r\nLeft frame\r\n", 0), 0u);
+  EXPECT_EQ(Run("GETTEXT", "0").Text.rfind("Left frame", 0), 0u);
   EXPECT_EQ(Run("GETTEXT", "2").Text, "ERROR|Frame is not found\r\n");
 }
 
@@ -279,6 +281,8 @@ TEST_F(PageScriptRun, GetFormsRecords) {
       "1|post|1|note|TEXTAREA|textarea|",
       "1|post|2|send|INPUT|submit|Post",
       "2||0|x|INPUT|text|unnamed form",
+      // The fields in no form: the set "-1".
+      "-1||0|loose|SELECT|select-one|Outside",
   };
   EXPECT_EQ(Got, Expected);
 
@@ -429,7 +433,6 @@ TEST_F(PageScriptRun, SubmitFormLoadsTheEcho) {
   ASSERT_TRUE(WaitForLoad([&] { Answer = Run("SUBMITFORM", "-1,main"); }));
   EXPECT_EQ(Answer.Code, 5);
   EXPECT_EQ(Answer.Text, "OK");
-  // The form's own submit: its submit handler (which would stay on the page) never ran.
   EXPECT_EQ(Title(), "Echo");
   EXPECT_EQ(EvalText("document.getElementById('method').textContent"), "GET");
   EXPECT_NE(EvalText("document.getElementById('fields').textContent").find("user=a b&c"),
@@ -470,11 +473,9 @@ TEST_F(PageScriptRun, ButtonClick) {
   EXPECT_EQ(Run("BUTTONCLICK", "-1,9,0").Text, "ERROR|Form is not found");
   EXPECT_EQ(Run("BUTTONCLICK", "6,main,press").Text, "ERROR|Frame is not found");
 
-  // Clicking the submit button submits through the page (its handler stays on the page).
-  EXPECT_EQ(Run("BUTTONCLICK", "-1,main,go").Text, "OK");
-  EXPECT_TRUE(WaitForEvents(
-      [&] { return EvalText("document.getElementById('status').textContent") == "handler ran"; },
-      WaitLimit));
+  // Clicking the submit button submits through the page.
+  ASSERT_TRUE(WaitForLoad([&] { EXPECT_EQ(Run("BUTTONCLICK", "-1,main,go").Text, "OK"); }));
+  EXPECT_EQ(Title(), "Echo");
 
   ASSERT_TRUE(Load("/frames.html"));
   EXPECT_EQ(Run("BUTTONCLICK", "-1").Text, "ERROR|Form is not found");
@@ -555,8 +556,7 @@ TEST_F(PageScriptRun, LinkClickInsideAFrame) {
       },
       WaitLimit));
   EXPECT_EQ(Title(), "Frames");
-  EXPECT_EQ(Run("GETTEXT", "0").Text,
-            "Frame one, second page\r\nLeft frame, second page\r\nBack in frame\r\n");
+  EXPECT_EQ(Run("GETTEXT", "0").Text, "Left frame, second page\r\n\r\nBack in frame\r\n");
 }
 
 int main(int argc, char** argv) {
