@@ -23,6 +23,11 @@ bool NonZeroNumber(const std::string& Text) {
          Text.find_first_not_of('0', Digits) != std::string::npos;
 }
 
+// A name a snapshot can be saved under: not empty, no control or direction characters.
+bool UsableFileName(const std::string& FileName) {
+  return !FileName.empty() && EscapeControls(FileName) == FileName;
+}
+
 void CheckAnyParams(const std::string& Params) {
   const bool On = ParseSwitchParam(Params);
   Require(!On || NonZeroNumber(Params), "only a non-zero number switches on");
@@ -47,11 +52,6 @@ void CheckAnyParams(const std::string& Params) {
 
   (void)ParseDownloadDefs(Params);
   (void)ParseAuthParams(Params);
-}
-
-// A name a snapshot can be saved under: not empty, no control or direction characters.
-bool UsableFileName(const std::string& FileName) {
-  return !FileName.empty() && EscapeControls(FileName) == FileName;
 }
 
 // The parameter text of a command as it arrives after the word.

@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   Require(DecodeCommand(EncodeCommand(Number, Command), Seq, Text0) && Seq == Number &&
               Text0 == Command,
           "a command reads back with its number");
-  for (const TExchangeAnswer Sent :
+  for (const TExchangeAnswer& Sent :
        {TExchangeAnswer{akAnswer, Number, Command}, TExchangeAnswer{akNotice, 0, Command},
         TExchangeAnswer{akWorking, Number, {}}}) {
     Require(DecodeAnswer(EncodeAnswer(Sent), Answer) && Answer.Kind == Sent.Kind &&
