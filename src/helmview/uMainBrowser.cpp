@@ -405,9 +405,12 @@ void TMainBrowser::AdoptPopup(TBrowserPage* Popup) {
   FPage = Popup;
   if (FView)
     FView->setPage(Popup);
-  // Its load started while it was not yet the window's page.
-  if (Popup->LoadSeen && !Popup->Committed)
+  // Its load started while it was not yet the window's page; it is the load of the click that
+  // opened it.
+  if (Popup->LoadSeen && !Popup->Committed) {
+    FLoadOwner = FLoadCommand;
     FLoad->LoadStarted();
+  }
 }
 
 void TMainBrowser::ClosePopup(TBrowserPage* Popup) {
@@ -876,9 +879,8 @@ void TMainBrowser::ReturnDownloadStatus(uint32_t Seq, const std::string& AParams
   const bool Running = FDownloads->InFileDownloading() || FCloseGrace.isActive();
   // Only a client that asks for the report gets lines after the status.
   PostAnswer(Seq, acLinks,
-             EncodeDownloadStatus(Running,
-                                  ParseSwitchParam(AParams) ? FDownloads->TakeReport()
-                                                            : std::vector<std::string>()));
+             EncodeDownloadStatus(Running, ParseSwitchParam(AParams) ? FDownloads->TakeReport()
+                                                                     : std::vector<std::string>()));
 }
 
 void TMainBrowser::WebhelmBeforeDownload(QWebEngineDownloadRequest* Download) {
