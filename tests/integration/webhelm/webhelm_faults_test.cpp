@@ -117,8 +117,9 @@ TEST_F(WebhelmFaults, AfterHelmviewIsKilledTheNextStepStartsAFreshOne) {
     ASSERT_TRUE(Run.Start({"run", Task, "--continue"}));
     ASSERT_TRUE(Run.WaitForOutput("Step 1/2: CEF", 60000)) << Run.Output();
     ASSERT_TRUE(WaitForHelmview(Run, 30000)) << Run.Output();
-    if (*Case.Seen)
+    if (*Case.Seen) {
       ASSERT_TRUE(WaitForServerSaw("/stress/seen", Case.Seen, 30000)) << Run.Output();
+    }
     const pid_t First = Run.Helmviews().front();
     ASSERT_EQ(kill(First, SIGKILL), 0);
     EXPECT_EQ(Run.Wait(60000), 1) << Run.Output();
