@@ -3,6 +3,7 @@
 // command reads back as the client meant it.
 #include "uCipherKeys.h"
 #include "uCommandParams.h"
+#include "uEscapeText.h"
 #include "uExchange.h"
 #include "uFuzzCheck.h"
 #include "uSimpleCrypt.h"
@@ -33,8 +34,14 @@ void CheckAnyParams(const std::string& Params) {
   TSnapshotParams Snapshot;
   std::string Error;
   const bool Ok = ParseSnapshotParams(Params, Snapshot, Error);
-  Require(Ok == !Snapshot.FileName.empty(), "a snapshot needs exactly a file name");
-  Require(Ok || Error == "Filename is empty", "a refused snapshot says why");
+  Require(
+      Ok == (!Snapshot.FileName.empty() && EscapeControls(Snapshot.FileName) == Snapshot.FileName),
+      "a snapshot needs exactly a file name without control characters");
+  Require(Ok || Error == (Snapshot.FileName.empty()
+                              ? std::string("Filename is empty")
+                              : "The file name \"" + EscapeControls(Snapshot.FileName) +
+                                    "\" holds control characters"),
+          "a refused snapshot says why");
   Require(Snapshot.Format >= 0 && Snapshot.Format <= 3, "the format is one of the four");
 
   (void)ParseDownloadDefs(Params);
@@ -73,7 +80,9 @@ void CheckClientParams(FuzzedDataProvider& Provider) {
                                         BoolText(Overwrite)}),
            "SNAPSHOT"),
       Snapshot, Error);
-  Require(Ok == !FileName.empty(), "a snapshot is refused only without a file name");
+  // Page text can reach the name through a variable: a control or direction character refuses it.
+  Require(Ok == (!FileName.empty() && EscapeControls(FileName) == FileName),
+          "a snapshot is refused only without a file name or with control characters in it");
   Require(!Ok || (Snapshot.FileName == FileName &&
                   Snapshot.Format == (Format >= 0 && Format <= 3 ? Format : 0) &&
                   Snapshot.Maximize == Maximize && Snapshot.Overwrite == Overwrite),

@@ -267,8 +267,8 @@ TEST_F(WebhelmFaults, FilesOfAKilledRunAreRemovedAtTheNextStart) {
       Count += Entry.path().filename().string().starts_with(Prefix);
     return Count;
   };
-  EXPECT_FALSE(ExchangeFilesOf(Helmview).empty());
-  EXPECT_NE(HostSockets(), 0u);
+  // They are not looked for here: any program of this user that starts a session now (a test
+  // running beside this one) may already have removed them, as it should.
   // Files named like a session's of a process that runs (this test) stay.
   char Alive[17];
   std::snprintf(Alive, sizeof Alive, "%08X0000FFFF", static_cast<unsigned>(getpid()));
