@@ -20,17 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Looks every 20 ms until Check() holds (kvhost and its Helmview are other processes, so there is
-// nothing to serve meanwhile); the last Check() after TimeoutMs.
-template <typename F> bool WaitUntil(F Check, int TimeoutMs) {
-  for (int Waited = 0; Waited < TimeoutMs; Waited += 20) {
-    if (Check())
-      return true;
-    usleep(20000);
-  }
-  return Check();
-}
-
 class WebhelmFaults : public TTaskTest {
 protected:
   // Reads a fixture's record of requests (Route answers the paths seen since the last call) until
