@@ -54,8 +54,8 @@ TSecondUser::~TSecondUser() {
     // Its processes first: userdel refuses a user that still runs something.
     Spawn({"pkill", "-KILL", "-U", std::to_string(FUid)});
     std::error_code Ignored;
-    for (const std::string& Left : {"/tmp/webhelm-", "/tmp/kvrun-"})
-      std::filesystem::remove_all(Left + std::to_string(FUid), Ignored);
+    for (const char* Left : {"/tmp/webhelm-", "/tmp/kvrun-"})
+      std::filesystem::remove_all(std::string(Left) + std::to_string(FUid), Ignored);
   }
   Spawn({"userdel", FName});
 }

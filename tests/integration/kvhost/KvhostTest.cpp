@@ -536,8 +536,9 @@ TEST_F(Kvhost, ConfigureKeepsTheTaskFilesModeAndOwner) {
   ASSERT_EQ(chmod(Task.c_str(), 0600), 0);
   // Root may keep the file of another user (here a user id of no one).
   const bool AsRoot = geteuid() == 0;
-  if (AsRoot)
+  if (AsRoot) {
     ASSERT_EQ(chown(Task.c_str(), 54321, 54322), 0);
+  }
   TXvfb Screen;
   ASSERT_FALSE(Screen.Display().empty()) << "Xvfb did not start";
   const TResult R = Run("configure " + Task.string() + " 1",

@@ -39,8 +39,9 @@ TEST_F(RealSitesTasks, EngineLogStaysOutOfTheTaskOutput) {
     for (const char* Text : EngineTexts)
       Shown = Shown || Has(Run.Output, Text);
     EXPECT_EQ(Shown, Case.EngineLinesShown) << Run.Output;
-    if (!Case.EngineLinesShown)
+    if (!Case.EngineLinesShown) {
       EXPECT_FALSE(Has(Run.Output, ":ERROR:")) << Run.Output;
+    }
   }
 }
 

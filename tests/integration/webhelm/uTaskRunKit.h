@@ -3,9 +3,11 @@
 // its output kept, the Helmview processes a run started, and the files a run leaves.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <sys/types.h>
+#include <thread>
 #include <vector>
 
 // A fresh folder below the system temporary folder, removed with everything in it.
@@ -106,3 +108,16 @@ bool FileExists(const std::string& FileName);
 bool ProcessAlive(pid_t Pid);
 // Waits until none of Pids is alive; false after TimeoutMs.
 bool WaitForProcessesGone(const std::vector<pid_t>& Pids, int TimeoutMs);
+
+// Looks every 20 ms until Check() holds (kvhost and its Helmview are other processes, so there
+// is nothing to serve meanwhile); the deadline is TimeoutMs of the clock, however long each
+// check takes. The last Check() after it.
+template <typename F> bool WaitUntil(F Check, int TimeoutMs) {
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+  while (std::chrono::steady_clock::now() < Deadline) {
+    if (Check())
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return Check();
+}

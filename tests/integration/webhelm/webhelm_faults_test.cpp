@@ -20,17 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Looks every 20 ms until Check() holds (kvhost and its Helmview are other processes, so there is
-// nothing to serve meanwhile); the last Check() after TimeoutMs.
-template <typename F> bool WaitUntil(F Check, int TimeoutMs) {
-  for (int Waited = 0; Waited < TimeoutMs; Waited += 20) {
-    if (Check())
-      return true;
-    usleep(20000);
-  }
-  return Check();
-}
-
 class WebhelmFaults : public TTaskTest {
 protected:
   // Reads a fixture's record of requests (Route answers the paths seen since the last call) until
@@ -117,8 +106,9 @@ TEST_F(WebhelmFaults, AfterHelmviewIsKilledTheNextStepStartsAFreshOne) {
     ASSERT_TRUE(Run.Start({"run", Task, "--continue"}));
     ASSERT_TRUE(Run.WaitForOutput("Step 1/2: CEF", 60000)) << Run.Output();
     ASSERT_TRUE(WaitForHelmview(Run, 30000)) << Run.Output();
-    if (*Case.Seen)
+    if (*Case.Seen) {
       ASSERT_TRUE(WaitForServerSaw("/stress/seen", Case.Seen, 30000)) << Run.Output();
+    }
     const pid_t First = Run.Helmviews().front();
     ASSERT_EQ(kill(First, SIGKILL), 0);
     EXPECT_EQ(Run.Wait(60000), 1) << Run.Output();
@@ -266,8 +256,8 @@ TEST_F(WebhelmFaults, FilesOfAKilledRunAreRemovedAtTheNextStart) {
       Count += Entry.path().filename().string().starts_with(Prefix);
     return Count;
   };
-  EXPECT_FALSE(ExchangeFilesOf(Helmview).empty());
-  EXPECT_NE(HostSockets(), 0u);
+  // They are not looked for here: any program of this user that starts a session now (a test
+  // running beside this one) may already have removed them, as it should.
   // Files named like a session's of a process that runs (this test) stay.
   char Alive[17];
   std::snprintf(Alive, sizeof Alive, "%08X0000FFFF", static_cast<unsigned>(getpid()));

@@ -22,12 +22,12 @@ protected:
   // 15 s, the page's own requests follow the step that caused them).
   static std::string ServerSaw(const std::string& Expected) {
     std::string Seen;
-    for (int Waited = 0; Waited < 15000; Waited += 50) {
-      Seen += Server->Get("/modern/saved");
-      if (!Expected.empty() && Has(Seen, Expected))
-        break;
-      usleep(50000);
-    }
+    WaitUntil(
+        [&] {
+          Seen += Server->Get("/modern/saved");
+          return !Expected.empty() && Has(Seen, Expected);
+        },
+        15000);
     return Seen;
   }
   // What /modern/save recorded, once the run is over: nothing is left to arrive.

@@ -300,26 +300,29 @@ TEST_F(WebhelmSecurity, TheBrowserRunsSandboxedForAnOrdinaryUser) {
   // namespaces of their own (a sandboxed one cannot be read more closely, even by root).
   std::set<pid_t> Renderers;
   bool NoSandbox = false, OwnNamespace = false;
-  for (int Look = 0; Look < 100 && Run.Pid() > 0; ++Look) {
-    for (pid_t Pid : Descendants(Run.Pid())) {
-      const std::string Proc = "/proc/" + std::to_string(Pid);
-      const std::string Command = ReadWholeFile(Proc + "/cmdline");
-      if (!Has(Command, "QtWebEngineProcess"))
-        continue;
-      Renderers.insert(Pid);
-      NoSandbox = NoSandbox || Has(Command, "--no-sandbox");
-      const std::string Status = ReadWholeFile(Proc + "/status");
-      const size_t Line = Status.find("\nNSpid:");
-      const std::string Ids = Line == std::string::npos
-                                  ? ""
-                                  : Status.substr(Line + 8, Status.find('\n', Line + 1) - Line - 8);
-      OwnNamespace = OwnNamespace ||
-                     Ids.find_first_of(" \t", Ids.find_first_not_of(" \t")) != std::string::npos;
-    }
-    if (NoSandbox || OwnNamespace)
-      break;
-    usleep(100000);
-  }
+  WaitUntil(
+      [&] {
+        if (Run.Pid() <= 0)
+          return true;
+        for (pid_t Pid : Descendants(Run.Pid())) {
+          const std::string Proc = "/proc/" + std::to_string(Pid);
+          const std::string Command = ReadWholeFile(Proc + "/cmdline");
+          if (!Has(Command, "QtWebEngineProcess"))
+            continue;
+          Renderers.insert(Pid);
+          NoSandbox = NoSandbox || Has(Command, "--no-sandbox");
+          const std::string Status = ReadWholeFile(Proc + "/status");
+          const size_t Line = Status.find("\nNSpid:");
+          const std::string Ids =
+              Line == std::string::npos
+                  ? ""
+                  : Status.substr(Line + 8, Status.find('\n', Line + 1) - Line - 8);
+          OwnNamespace = OwnNamespace || Ids.find_first_of(" \t", Ids.find_first_not_of(" \t")) !=
+                                             std::string::npos;
+        }
+        return NoSandbox || OwnNamespace;
+      },
+      10000);
   const int Code = Run.Wait(60000);
   fs::remove_all(Shared);
   EXPECT_EQ(Code, 0) << Run.Output();

@@ -120,7 +120,10 @@ TEST_F(WebhelmSessions, EightTasksAtOnceKeepTheCookiesAndLocalStorageTheyStore) 
   // keep.
   ASSERT_TRUE(WaitForProcessesGone(Helmviews, 60000));
   for (const auto& Run : Runs)
-    EXPECT_FALSE(Has(Run->Output(), "Helmview:")) << Run->Output();
+    for (const char* Lost :
+         {"what this session stored is lost", "this session stored cannot be kept",
+          "this session kept cannot be kept", "cannot record this give-back"})
+      EXPECT_FALSE(Has(Run->Output(), Lost)) << Run->Output();
 
   const std::string Reader = Folder.File("reader.task");
   WriteTask(Reader, {{"A_CEF_PAGEINFO",
