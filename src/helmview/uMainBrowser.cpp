@@ -885,9 +885,17 @@ void TMainBrowser::ReturnDownloadStatus(uint32_t Seq, const std::string& AParams
 
 void TMainBrowser::WebhelmBeforeDownload(QWebEngineDownloadRequest* Download) {
   // Not accepting a request cancels it. While the browser closes, a download of its page is
-  // still taken (the page lives until then).
-  if (!Download || !FPage || Download->page() != FPage)
+  // still taken (the page lives until then). The engine cannot name the page of a download whose
+  // document has been replaced meanwhile (and fails when asked): the pages' own records of what
+  // they asked for decide. A download that answers no navigation (a link's download attribute)
+  // comes from the document on screen.
+  if (!Download || !FPage)
     return;
+  if (!FPage->AskedFor(Download->url())) {
+    for (const TBrowserPage* Page : findChildren<TBrowserPage*>())
+      if (Page != FPage && Page->AskedFor(Download->url()))
+        return;
+  }
   const std::string Refusal = FDownloads->Refusal(Download);
   if (!Refusal.empty()) {
     WebhelmConsoleMessage(Q(Refusal), 0, QStringLiteral("Helmview"));
