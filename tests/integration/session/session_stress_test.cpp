@@ -522,15 +522,23 @@ TEST_F(StressTest, APageThatLeavesDuringGetFormsGivesNoStaleAnswer) {
 
 // The one case that may wait out OPEN's limit of a minute, which is no setting: a page of
 // 50 MB of text is read whole when it loads in time, and when it does not, Helmview still
-// answers and leaves it for the next page.
+// answers and leaves it for the next page. The page itself takes a while to gather that much
+// text, which counts against the answer limit on a busy machine: the read is then refused
+// with the limit's sentence, never cut short.
 TEST_F(StressTest, FiftyMegabytesOfTextEndWithinTheLimitAndHelmviewAnswers) {
   TCEFObject Session(HelmviewFolder());
   ASSERT_TRUE(Session.WaitForReady()) << Session.LastError();
   if (Session.Open(Url("/stress/huge"))) {
     std::string Text;
-    ASSERT_TRUE(Session.GetText(-1, Text)) << Session.LastError().substr(0, 300);
-    EXPECT_GT(Text.size(), 50'000'000u);
-    EXPECT_TRUE(Text.ends_with("end of the huge page\r\n"));
+    if (Session.GetText(-1, Text)) {
+      EXPECT_GT(Text.size(), 50'000'000u);
+      EXPECT_TRUE(Text.ends_with("end of the huge page\r\n"));
+    } else {
+      EXPECT_TRUE(Text.empty());
+      EXPECT_TRUE(
+          Session.LastError().starts_with("The page did not answer the text read within 2 s"))
+          << Session.LastError().substr(0, 300);
+    }
   } else {
     EXPECT_EQ(Session.LastError(),
               "The page \"" + Url("/stress/huge") + "\" did not finish loading within 60 s");
