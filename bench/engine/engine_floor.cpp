@@ -207,6 +207,9 @@ int main(int argc, char** argv) {
   if (!Timed(Count, [&] {
         if (!Load(View, Base + "/modern/react-form.html"))
           return false;
+        // React renders the form in a task of its own after the load.
+        for (int Try = 0; Try < 500 && !RunScript(Page, "!!document.forms.order").toBool(); ++Try) {
+        }
         RunScript(Page, React);
         RunScript(Page, "document.forms.order.requestSubmit()");
         for (int Try = 0; Try < 500; ++Try)

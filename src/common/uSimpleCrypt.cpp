@@ -13,8 +13,10 @@
 #include <filesystem>
 #include <libdeflate.h>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -119,6 +121,40 @@ bool BuildContainer(size_t MaxLength, TWriter WritePayload, TRawBuffer& Containe
 using TCompressor = std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)>;
 using TDecompressor = std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)>;
 
+// A compressor is costly to make (its large table is mapped and zeroed anew each time), and
+// every exchange file needs one: they are kept for reuse, by any thread.
+class TCompressorPool {
+public:
+  ~TCompressorPool() {
+    for (libdeflate_compressor* Compressor : FFree)
+      libdeflate_free_compressor(Compressor);
+  }
+  libdeflate_compressor* Take() {
+    {
+      std::lock_guard Guard(FLock);
+      if (!FFree.empty()) {
+        libdeflate_compressor* Compressor = FFree.back();
+        FFree.pop_back();
+        return Compressor;
+      }
+    }
+    return libdeflate_alloc_compressor(1);
+  }
+  void Give(libdeflate_compressor* Compressor) {
+    std::lock_guard Guard(FLock);
+    FFree.push_back(Compressor);
+  }
+
+private:
+  std::mutex FLock;
+  std::vector<libdeflate_compressor*> FFree;
+};
+
+TCompressorPool& Compressors() {
+  static TCompressorPool Pool;
+  return Pool;
+}
+
 // The whole zlib stream in Data, or false when it is damaged, truncated or followed by more.
 bool Inflate(const uint8_t* Data, size_t Length, TRawBuffer& Out, size_t& OutLength) {
   const TDecompressor Decompressor(libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
@@ -180,7 +216,8 @@ bool EncryptPayload(size_t MaxLength, TWriter WritePayload, const std::string& K
   size_t ContainerSize = 0;
   if (!BuildContainer(MaxLength, WritePayload, Container, ContainerSize))
     return Fail("Out of memory");
-  const TCompressor Compressor(libdeflate_alloc_compressor(1), libdeflate_free_compressor);
+  const TCompressor Compressor(Compressors().Take(),
+                               [](libdeflate_compressor* Used) { Compressors().Give(Used); });
   if (!Compressor)
     return Fail("The text could not be compressed");
   const size_t Bound = libdeflate_zlib_compress_bound(Compressor.get(), ContainerSize);

@@ -40,6 +40,8 @@ namespace {
 constexpr WPARAM SC_MINIMIZE = 0xF020;
 constexpr WPARAM SC_CLOSE = 0xF060;
 constexpr int ClientWatchMs = 2000;
+// How long the engine takes to show the page laid out anew after the window was maximised: it
+// tells of no frame it has shown, so this is a time, and taken only when the size changes.
 constexpr int SnapshotSettleMs = 200;
 // How long a page replaced by a pop-up lives on to deliver its scripts' last results.
 constexpr int RetiredPageLifeMs = 5000;
@@ -61,8 +63,7 @@ constexpr qsizetype LargeAnswerChars = 1 << 20;
 // file, not to be dropped by the close.
 constexpr int CloseGraceMs = 2000;
 
-// Lets the window settle after a change of its state: the engine paints the page at the new
-// size shortly afterwards.
+// Runs the event loop for Ms milliseconds.
 void Settle(int Ms) {
   QEventLoop Loop;
   QTimer::singleShot(Ms, Qt::PreciseTimer, &Loop, &QEventLoop::quit);
@@ -511,6 +512,18 @@ void TMainBrowser::CloseAfterReport() {
     CloseBrowser();
     return;
   }
+  // A client that has gone asks for nothing: the losses go to the error output instead.
+  if (!FGlobal.ClientWindow || WindowGone(FGlobal.ClientWindow)) {
+    for (const std::string& Line : FDownloads->TakeReport()) {
+      TLostDownload Lost;
+      if (DecodeLostDownload(Line, Lost))
+        std::fprintf(stderr, "Helmview: the download of \"%s\" %s and is not saved: %s\n",
+                     Lost.Path.c_str(), Lost.Kind == lkGivenUp ? "was given up" : "failed",
+                     Lost.Reason.c_str());
+    }
+    CloseBrowser();
+    return;
+  }
   connect(FDownloads, &TDownloads::LossesReported, this, &TMainBrowser::CloseBrowser,
           Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
   QTimer::singleShot(LostReportWaitMs, this, &TMainBrowser::CloseBrowser);
@@ -875,8 +888,9 @@ void TMainBrowser::SetDownloadDefs(uint32_t Seq, const std::string& AParams) {
 }
 
 void TMainBrowser::ReturnDownloadStatus(uint32_t Seq, const std::string& AParams) {
-  // A closing page may still start a download: it counts as running until its grace is over.
-  const bool Running = FDownloads->InFileDownloading() || FCloseGrace.isActive();
+  // Only a download that runs is waited for: one that a closing page starts during its grace,
+  // after its client has gone, is finished here alone, as after a stopped job.
+  const bool Running = FDownloads->InFileDownloading();
   // Only a client that asks for the report gets lines after the status.
   PostAnswer(Seq, acLinks,
              EncodeDownloadStatus(Running, ParseSwitchParam(AParams) ? FDownloads->TakeReport()
@@ -948,10 +962,10 @@ void TMainBrowser::DoSnapshot(uint32_t Seq, const std::string& AParams) {
         Error = "Can not save the file \"" + Path + "\"";
     }
   }
-  if (Maximize) {
+  // The picture is taken: the answer need not wait for the window to be restored, and the next
+  // capture that maximises waits for its own new size.
+  if (Maximize)
     showNormal();
-    Settle(SnapshotSettleMs);
-  }
   if (!Error.empty())
     PostErrorAnswer(Seq, Error);
   else

@@ -32,6 +32,9 @@ constexpr int FIRST_PAGE_TIMEOUT_SEC = 15;
 // passed: only whether Helmview still runs cannot wake it. Each wake-up costs processor time,
 // so the interval is as long as a prompt "CEF is not running" allows.
 constexpr int CHECK_INTERVAL_MS = 100;
+// The longest wait between two looks at running downloads: their ends are announced, this is
+// only the limit for a notice that never comes.
+constexpr int DOWNLOAD_LOOK_MS = 500;
 
 constexpr const char* NOT_RUNNING = "CEF is not running";
 constexpr const char* NOT_INITIALIZED = "CEF is not initialized";
@@ -238,6 +241,7 @@ void TCEFObject::ReadAnswer(uint32_t Number) {
     Item.Failed = true, Item.Error = "The answer of Helmview cannot be read";
   std::error_code Ec;
   std::filesystem::remove(File, Ec);
+  ++FWordsRead;
   // A session found frozen takes in nothing more: what Helmview writes once it wakes answers
   // commands this session has given up on.
   if (FUnresponsive) {
@@ -778,9 +782,7 @@ bool TCEFObject::CloseCEF() {
   FExitSent = true;
   WaitForReadyAnswer(CEF_READY, 2);
   // A download the last page started after the last look is saved before Helmview ends.
-  bool Running = false;
-  while (!Stopped() && DownloadStatus(Running) && Running)
-    PauseWithMessages(500);
+  AwaitDownloads();
   return true;
 }
 
@@ -800,8 +802,6 @@ bool TCEFObject::HideBrowser(bool Hide) {
   if (!CheckUsable())
     return false;
   ShowWindowAsync(FCEFWin, !Hide);
-  if (!Hide)
-    PauseWithMessages(200);
   return true;
 }
 
@@ -825,4 +825,24 @@ bool TCEFObject::DownloadStatus(bool& Status) {
 
 std::vector<std::string> TCEFObject::TakeLostDownloads() {
   return std::exchange(FLostDownloads, {});
+}
+
+void TCEFObject::AwaitDownloads() {
+  bool Running = false;
+  while (!Stopped() && DownloadStatus(Running) && Running)
+    WaitForNextWord(DOWNLOAD_LOOK_MS);
+}
+
+void TCEFObject::WaitForNextWord(int LimitMs) {
+  const uint64_t Seen = FWordsRead;
+  const int64_t Deadline = TickCount() + LimitMs;
+  // A notice read with the last answer is already news.
+  if (!FInbox.empty())
+    return;
+  for (;;) {
+    ProcessMessages();
+    if (FWordsRead != Seen || Stopped() || !IsRunning() || TickCount() >= Deadline)
+      return;
+    WaitUntilNextCheck(Deadline);
+  }
 }

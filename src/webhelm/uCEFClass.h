@@ -111,18 +111,23 @@ public:
   // Helmview ends: "CEF is not running").
   bool WaitForDone();
   // EXIT with a ready wait of 2 s, then, as long as Helmview answers, waits until the downloads
-  // still running have ended (Helmview gives up one that stalls); true when the command could
-  // be sent.
+  // still running have ended (AwaitDownloads); true when the command could be sent.
   bool CloseCEF();
   // SNAPSHOT of the browser window; ImageFormat is one of SNAPSHOT_*.
   bool Snapshot(const std::string& FileName, int ImageFormat, bool Maximize, bool Overwrite);
-  // Hides or shows Helmview's window through the window manager; no command is sent.
+  // Hides or shows Helmview's window through the window manager; no command is sent. Helmview
+  // takes it before the next command, which needs no pause to find the window shown.
   bool HideBrowser(bool Hide);
   // DOWNLOADSTATUS: Status is true while a download is in progress. Downloads that ended
   // without their file since the last call are kept for TakeLostDownloads.
   bool DownloadStatus(bool& Status);
   // One sentence per download that Helmview gave up or that failed, naming its file; emptied.
   std::vector<std::string> TakeLostDownloads();
+  // Returns when Helmview reports that no download is running, or when asking fails (the
+  // session stopped, Helmview ended). Between two asks it waits for Helmview's next word, as the
+  // end of every download is announced, at most half a second; a download that stalls is given
+  // up by Helmview, so only one that makes progress is waited for.
+  void AwaitDownloads();
 
   // The process was created, has not ended, and has not been found frozen: a session whose
   // Helmview let a command and the console probe after it both time out is dead for good, so
@@ -189,6 +194,9 @@ public:
 private:
   // False, with LastError saying why, while Helmview is not running or has not announced itself.
   bool CheckUsable();
+  // Keeps the queue moving until Helmview's next answer or notice is read (one already read and
+  // not taken counts), the session stops or ends, or LimitMs have passed.
+  void WaitForNextWord(int LimitMs);
   // Once Helmview has ended: removes the files of its unfinished downloads that it listed.
   void RemoveLeftDownloads();
   HWND FWin = 0;
@@ -209,6 +217,7 @@ private:
   };
   std::deque<TInboxItem> FInbox;
   uint64_t FDroppedAnswers = 0;
+  uint64_t FWordsRead = 0; // answer files read, notices included
   std::optional<TWindowPlace> FWindowPlace;
   bool FAnswerFailed = false; // the last answer file could not be read or deciphered
   bool FUnresponsive = false; // Helmview let a command and the console probe time out

@@ -67,9 +67,7 @@ void ReportLostDownloads(TCEFObject* Session) {
 }
 
 void WaitForDownloads(TCEFObject* Session) {
-  bool Running = false;
-  while (Session->DownloadStatus(Running) && Running)
-    PauseWithMessages(500);
+  Session->AwaitDownloads();
   ReportLostDownloads(Session);
 }
 

@@ -27,10 +27,9 @@ void SetTaskSession(TCEFObject* Session, uint32_t TaskID);
 // A new, ready and locked session with Helmview started from CEFFolder (the host's folder), or
 // nullptr with Error = "CEF Initialization failed!\r\n" + the reason.
 TCEFObject* CreateSession(const std::string& CEFFolder, std::string& Error);
-// Returns when the session reports that no download is running, or when asking fails. Asks
-// every 500 ms, keeping the thread's queue moving; a download that stalls is given up by
-// Helmview, so only one that makes progress is waited for. Every download that was given up or
-// failed is named in an error line of the log.
+// Returns when the session reports that no download is running, or when asking fails
+// (TCEFObject::AwaitDownloads). Every download that was given up or failed is named in an error
+// line of the log.
 void WaitForDownloads(TCEFObject* Session);
 // One error line in the log for each download the session reported lost.
 void ReportLostDownloads(TCEFObject* Session);

@@ -36,7 +36,7 @@ bool TDialogSession::Start() {
   }
   FCefObject = std::move(Session);
   FPageInfo = std::make_unique<TPageInfo>(FCefObject.get());
-  PauseWithMessages(200);
+  // WINDOWLOCK is served in order after the ready answer: no pause is needed before it.
   FCefObject->CEFLock(true);
   return true;
 }
