@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
   if (!Measure(
           Count * 10, [&] { return Session->GetFrameCount(Frames); }, Ms, Best))
     return Fail("FRAMECOUNT");
-  Rows.push_back({"round trip (FRAMECOUNT)", Ms, "roundtrip", "ms", "<= 0.5 ms"});
+  Rows.push_back({"round trip (FRAMECOUNT)", Ms, "roundtrip", "ms", "<= 2 x engine alone"});
 
   if (!Session->Open(Server.Url("/large.html")))
     return Fail("open large");

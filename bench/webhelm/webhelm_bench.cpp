@@ -172,7 +172,7 @@ bool InSession(const TFixtureServer& Server, int Repetitions) {
 
   const uint32_t Task = 7;
   TBlock Fill(FillSteps(Server.Url("/forms.html")), Task);
-  // Hidden, as unattended tasks run: showing the window costs the session a 200 ms pause.
+  // Hidden, as unattended tasks run.
   TBlock Read({"gettext=1", "textvar=Echo", "hide=1", "keep=1"}, Task);
   // The first run starts the session's Helmview.
   std::vector<double> Times;
@@ -189,7 +189,8 @@ bool InSession(const TFixtureServer& Server, int Repetitions) {
     if (I > 0)
       Times.push_back(NowMs() - Start);
   }
-  Report("(a) fill 5 fields, submit, read: session", Times, Floor["formflow"], "<= 80 ms");
+  Report("(a) fill 5 fields, submit, read: session", Times, Floor["formflow"],
+         "<= 1.05 x engine alone");
 
   // The same on a React form: its submit handler posts the fields and stays on the page, which
   // says "saved" once the server has answered.
@@ -214,7 +215,8 @@ bool InSession(const TFixtureServer& Server, int Repetitions) {
     }
     Times.push_back(NowMs() - Start);
   }
-  Report("(c) fill a React form, submit: session", Times, Floor["reactflow"], "-");
+  Report("(c) fill a React form, submit: session", Times, Floor["reactflow"],
+         "<= 1.05 x engine alone");
 
   // A result the page fetches 1 s after the click: the step waits for it, then reads.
   TBlock Click({"address=" + Server.Url("/modern/delayed?after=1000"), "linktext=Show result",
@@ -283,7 +285,7 @@ bool WholeProcess(const TFixtureServer& Server, int Repetitions) {
   }
   // The floor: the engine's start to its first page, then the same work.
   Report("(b) the same task as one kvhost run", Times, Floor["start"] + Floor["formflow"],
-         "keep (0.24 s)");
+         "<= 1.3 x engine alone");
   return true;
 }
 

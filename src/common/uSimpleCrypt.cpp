@@ -390,21 +390,26 @@ bool DecryptText(const std::string& Text, std::string& Plain, const std::string&
   return true;
 }
 
-bool EncryptToFile(const std::string& FileName, const std::string& Plain, std::string& ErrorText) {
+namespace {
+
+// The exchange key's cipher text of Plain as the file's bytes (UTF-16LE Base64).
+bool ExchangeFileBytes(const std::string& Plain, std::string& Bytes, std::string& ErrorText) {
   std::string Text;
   if (!EncryptText(Plain, Text, ExchangeKey())) {
     ErrorText = "Can't encrypt information";
     return false;
   }
   const std::u16string Wide = WideFromUtf8(Text);
-  std::string Bytes(Wide.size() * 2, '\0');
+  Bytes.assign(Wide.size() * 2, '\0');
   for (size_t i = 0; i < Wide.size(); ++i)
     Bytes[2 * i] = static_cast<char>(Wide[i]); // Base64 is ASCII: the high bytes stay zero
-  // Written beside the file and renamed over it, so a reader sees the old file or the whole
-  // new one, never a half-written one.
-  const std::string TempName = FileName + ".part";
+  return true;
+}
+
+// Writes Bytes as the file FileName (created or emptied); false with ErrorText filled.
+bool WriteWholeFile(const std::string& FileName, const std::string& Bytes, std::string& ErrorText) {
   errno = 0;
-  std::FILE* File = std::fopen(TempName.c_str(), "wb");
+  std::FILE* File = std::fopen(FileName.c_str(), "wb");
   if (File == nullptr) {
     ErrorText = FileError("Cannot create file", FileName, errno);
     return false;
@@ -413,9 +418,24 @@ bool EncryptToFile(const std::string& FileName, const std::string& Plain, std::s
   const int WriteCode = errno;
   const bool Closed = std::fclose(File) == 0;
   const int CloseCode = errno;
-  std::error_code Error;
   if (!Written || !Closed) {
     ErrorText = FileError("Cannot write file", FileName, !Written ? WriteCode : CloseCode);
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+bool EncryptToFile(const std::string& FileName, const std::string& Plain, std::string& ErrorText) {
+  std::string Bytes;
+  if (!ExchangeFileBytes(Plain, Bytes, ErrorText))
+    return false;
+  // Written beside the file and renamed over it, so a reader sees the old file or the whole
+  // new one, never a half-written one.
+  const std::string TempName = FileName + ".part";
+  std::error_code Error;
+  if (!WriteWholeFile(TempName, Bytes, ErrorText)) {
     std::filesystem::remove(TempName, Error);
     return false;
   }
@@ -430,6 +450,18 @@ bool EncryptToFile(const std::string& FileName, const std::string& Plain, std::s
     return false;
   }
   return true;
+}
+
+bool EncryptToNewFile(const std::string& FileName, const std::string& Plain,
+                      std::string& ErrorText) {
+  std::string Bytes;
+  if (!ExchangeFileBytes(Plain, Bytes, ErrorText))
+    return false;
+  if (WriteWholeFile(FileName, Bytes, ErrorText))
+    return true;
+  std::error_code Error;
+  std::filesystem::remove(FileName, Error);
+  return false;
 }
 
 bool DecryptFromFile(const std::string& FileName, std::string& Plain, std::string& ErrorText) {

@@ -25,6 +25,11 @@ bool DecryptText(const std::string& Text, std::string& Plain, const std::string&
 // information", "Can't decrypt information" or the file system's message).
 bool EncryptToFile(const std::string& FileName, const std::string& Plain, std::string& ErrorText);
 bool DecryptFromFile(const std::string& FileName, std::string& Plain, std::string& ErrorText);
+// EncryptToFile for a name that is written once and read only after the writer has announced
+// it (an answer of the exchange): written in place, without the replacement's two extra file
+// operations. A file that could not be written whole is removed.
+bool EncryptToNewFile(const std::string& FileName, const std::string& Plain,
+                      std::string& ErrorText);
 
 // Cipher bytes of Source from its position to its end (the whole of Source when the position is
 // at its end), written at Dest's position.

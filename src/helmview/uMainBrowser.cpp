@@ -700,7 +700,7 @@ void TMainBrowser::ShowResult(int Code, const TExchangeAnswer& Answer) {
   const uint32_t Number = ++FAnswerNumber;
   const std::string File = AnswerFileName(FExchangeFolder, FHandle, Number);
   std::string Error;
-  if (!EncryptToFile(File, EncodeAnswer(Sent), Error)) {
+  if (!EncryptToNewFile(File, EncodeAnswer(Sent), Error)) {
     ShowStatusText(1, Error);
     return;
   }

@@ -273,27 +273,37 @@ TEST(Cipher, LastPieceExactlyAsLongAsTheKey) {
 }
 
 TEST(CipherFile, WritesUtf16Base64AndReadsItBack) {
-  TTestFolder Temp;
-  const fs::path File = Temp.Path() / "0000000000000001.cmd.exch";
-  std::string Error;
-  ASSERT_TRUE(EncryptToFile(File.string(), std::string(5000, 'L') + " long first text", Error))
-      << Error;
-  ASSERT_TRUE(EncryptToFile(File.string(), "SUBMITFORM -1,\"login form\"", Error)) << Error;
-  const std::string Bytes = ReadFile(File);
-  ASSERT_FALSE(Bytes.empty());
-  ASSERT_EQ(Bytes.size() % 2, 0u);
-  std::string Narrow;
-  for (size_t i = 0; i < Bytes.size(); i += 2) {
-    EXPECT_EQ(Bytes[i + 1], '\0');
-    Narrow += Bytes[i];
+  // The command file is replaced whole; an answer file is written in place. Either holds only
+  // the last text written, whatever was longer before.
+  const struct {
+    const char* Name;
+    bool (*Write)(const std::string&, const std::string&, std::string&);
+  } Writers[] = {{"0000000000000001.cmd.exch", EncryptToFile},
+                 {"0000000000000001.7.out.exch", EncryptToNewFile}};
+  for (const auto& Writer : Writers) {
+    SCOPED_TRACE(Writer.Name);
+    TTestFolder Temp;
+    const fs::path File = Temp.Path() / Writer.Name;
+    std::string Error;
+    ASSERT_TRUE(Writer.Write(File.string(), std::string(5000, 'L') + " long first text", Error))
+        << Error;
+    ASSERT_TRUE(Writer.Write(File.string(), "SUBMITFORM -1,\"login form\"", Error)) << Error;
+    const std::string Bytes = ReadFile(File);
+    ASSERT_FALSE(Bytes.empty());
+    ASSERT_EQ(Bytes.size() % 2, 0u);
+    std::string Narrow;
+    for (size_t i = 0; i < Bytes.size(); i += 2) {
+      EXPECT_EQ(Bytes[i + 1], '\0');
+      Narrow += Bytes[i];
+    }
+    std::string Plain;
+    ASSERT_TRUE(DecryptText(Narrow, Plain, ExchangeKey()));
+    EXPECT_EQ(Plain, "SUBMITFORM -1,\"login form\"");
+    ASSERT_TRUE(DecryptFromFile(File.string(), Plain, Error)) << Error;
+    EXPECT_EQ(Plain, "SUBMITFORM -1,\"login form\"");
+    // Nothing but the file itself is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(Temp.Path()), fs::directory_iterator()), 1);
   }
-  std::string Plain;
-  ASSERT_TRUE(DecryptText(Narrow, Plain, ExchangeKey()));
-  EXPECT_EQ(Plain, "SUBMITFORM -1,\"login form\"");
-  ASSERT_TRUE(DecryptFromFile(File.string(), Plain, Error)) << Error;
-  EXPECT_EQ(Plain, "SUBMITFORM -1,\"login form\"");
-  // Nothing but the file itself is left behind.
-  EXPECT_EQ(std::distance(fs::directory_iterator(Temp.Path()), fs::directory_iterator()), 1);
 }
 
 TEST(CipherFile, FailuresGiveAClearTextAndNoPlainText) {
@@ -325,11 +335,13 @@ TEST(CipherFile, FailuresGiveAClearTextAndNoPlainText) {
     EXPECT_NE(Error.find(Case.Error), std::string::npos) << Error;
   }
 
-  Error.clear();
   const fs::path NoFolder = Temp.Path() / "no" / "such" / "x.cmd.exch";
-  EXPECT_FALSE(EncryptToFile(NoFolder.string(), "EXIT", Error));
-  EXPECT_NE(Error.find("No such file or directory"), std::string::npos) << Error;
-  EXPECT_NE(Error.find(NoFolder.string()), std::string::npos) << Error;
+  for (auto* Write : {EncryptToFile, EncryptToNewFile}) {
+    Error.clear();
+    EXPECT_FALSE(Write(NoFolder.string(), "EXIT", Error));
+    EXPECT_NE(Error.find("No such file or directory"), std::string::npos) << Error;
+    EXPECT_NE(Error.find(NoFolder.string()), std::string::npos) << Error;
+  }
 }
 
 TEST(CipherKeys, ReadFromTheIniFileWithShippedDefaults) {
