@@ -328,6 +328,11 @@ TBrowserPage* TMainBrowser::NewPage() {
               FLoadOwner = FLoadCommand;
             if (FRendererWatch->Restarting(Page))
               return;
+            // A load given up with the renderer that held it may report its end, without a
+            // cause, after the next load has started: it is no failure of that load.
+            if (Info.status() == QWebEngineLoadingInfo::LoadFailedStatus && Info.errorCode() == 0 &&
+                Info.errorString().isEmpty() && Info.url() != FNavigationUrl)
+              return;
             if (Started) {
               FLoad->LoadStarted();
             } else {
