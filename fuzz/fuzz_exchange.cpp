@@ -114,8 +114,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::string Tag = ResultTags[Provider.ConsumeIntegralInRange<size_t>(0, 9)];
   const std::string Text = Provider.ConsumeRemainingBytesAsString();
   std::string Script;
-  for (const char* Page : PageWords)
-    (void)BuildPageScript(Page, Text, Script);
+  for (const char* Page : PageWords) {
+    const bool Built = BuildPageScript(Page, Text, Script);
+    // A command for a child frame also has the script the frame runs on its own document.
+    const int Frame = CommandFrame(Page, Text);
+    std::string Own;
+    Require(Frame >= -1, "a command's frame is a child frame or the page");
+    Require(Frame < 0 || !Built || BuildFrameOwnScript(Page, Text, Own),
+            "a frame's own script exists wherever the page's does");
+  }
   (void)BuildPageScript(Word, Params, Script);
 
   int Code = -1;

@@ -173,6 +173,19 @@ TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile,
             else
               WebhelmConsoleMessage(Message, 0, QStringLiteral("Helmview"));
           });
+  FFrameRelay = new TFrameRelay(this);
+  connect(
+      FFrameRelay, &TFrameRelay::FrameResults, this,
+      [this](uint32_t Seq, const QList<QPair<QString, QString>>& Results, const QString& Error) {
+        if (Seq != FRelayed)
+          return DropUnasked("a frame's result nobody asked for");
+        FRelayed = 0;
+        if (Error.isEmpty())
+          WebhelmScriptResults(Seq, Results);
+        else
+          PostErrorAnswer(Seq, "The frame cannot run Helmview's script: " + Error.toStdString());
+        FAnswers->ScriptFinished();
+      });
   FFrameWatch = new TFrameLoadWatch(this);
   connect(FFrameWatch, &TFrameLoadWatch::FrameLoaded, this, [this](const QUrl& Address) {
     if (!FClosing)
@@ -291,7 +304,7 @@ void TMainBrowser::CreateBrowser() {
 
 TBrowserPage* TMainBrowser::NewPage() {
   auto* Page = new TBrowserPage(FProfile, this);
-  if (!InstallScriptBridge(Page, FFrameWatch))
+  if (!InstallScriptBridge(Page, FFrameWatch, FFrameRelay))
     ShowStatusText(1, "The script interface cannot be installed");
   Page->NewWindow = [this, Page] { return OpenPopup(Page); };
   Page->AcceptDialogs = FGlobal.AcceptDialogs;
@@ -315,6 +328,11 @@ TBrowserPage* TMainBrowser::NewPage() {
             if (Started)
               FLoadOwner = FLoadCommand;
             if (FRendererWatch->Restarting(Page))
+              return;
+            // A load given up with the renderer that held it may report its end, without a
+            // cause, after the next load has started: it is no failure of that load.
+            if (Info.status() == QWebEngineLoadingInfo::LoadFailedStatus && Info.errorCode() == 0 &&
+                Info.errorString().isEmpty() && Info.url() != FNavigationUrl)
               return;
             if (Started) {
               FLoad->LoadStarted();
@@ -662,11 +680,24 @@ void TMainBrowser::RunPageScript(uint32_t Seq, const std::string& Word, const st
     }
     FAnswers->ScriptStarted();
     // In Helmview's own world: nothing the page runs can see the script or answer for it.
-    FPage->runJavaScript(CapturingScript(Q(Script)), HelmviewWorldId(),
-                         [this, Seq](const QVariant& Value) {
-                           WebhelmScriptResults(Seq, CapturedResults(Value));
-                           FAnswers->ScriptFinished();
-                         });
+    QString Run = CapturingScript(Q(Script));
+    const int Frame = CommandFrame(Word, Params);
+    std::string Own;
+    FRelayed = 0;
+    if (Frame >= 0 && BuildFrameOwnScript(Word, Params, Own)) {
+      Run = RelayingScript(Frame, Seq, Q(Script),
+                           Q(ScriptLiteral(CapturingScript(Q(Own)).toStdString())));
+      FRelayed = Seq;
+    }
+    FPage->runJavaScript(Run, HelmviewWorldId(), [this, Seq](const QVariant& Value) {
+      // A frame of another origin answers through the relay, or the script limit ends the wait.
+      if (IsRelayed(Value))
+        return;
+      if (FRelayed == Seq)
+        FRelayed = 0;
+      WebhelmScriptResults(Seq, CapturedResults(Value));
+      FAnswers->ScriptFinished();
+    });
   }
 }
 

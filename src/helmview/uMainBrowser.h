@@ -29,6 +29,7 @@ class TBrowserPage;
 class TDownloads;
 class TReferrerInterceptor;
 class TFrameLoadWatch;
+class TFrameRelay;
 class TLoadState;
 class TPageWait;
 class TAnswerQueue;
@@ -67,8 +68,10 @@ private:
   QWebEngineProfile* FProfile;
   TReferrerInterceptor* FInterceptor;
   TFrameLoadWatch* FFrameWatch;
+  TFrameRelay* FFrameRelay;
   TLoadState* FLoad;
   TPageWait* FWait;
+  uint32_t FRelayed = 0;  // the command whose script a frame of another origin runs
   int FRedirectProbe = 0; // number of the latest look for a client-side redirect
   TRendererWatch* FRendererWatch;
   TAnswerQueue* FAnswers = nullptr;

@@ -250,7 +250,7 @@ void TCEFObject::ReadAnswer(uint32_t Number) {
   }
   // What came last, for a look between commands; a wait takes only its command's answer.
   if (!Item.Failed && Item.Answer.Kind != akWorking)
-    FResponse = Item.Answer.Text;
+    FLastRead = Item.Answer.Text;
   FInbox.push_back(std::move(Item));
 }
 

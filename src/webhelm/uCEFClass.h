@@ -167,9 +167,12 @@ public:
   uint32_t CommandNumber() const { return FSeq; }
   // Answers read and dropped because they answered no command in hand.
   uint64_t DroppedAnswers() const { return FDroppedAnswers; }
-  // Text of the last answer read, a notice or an answer to an earlier command included (a
-  // command that succeeds leaves its own); not cleared when a new command is sent.
-  const std::string& Response() const { return FResponse; }
+  // Text of the last answer read, a notice, a later answer of the same command (a click's ready
+  // answer after its "OK") or an answer to an earlier command included; not cleared when a new
+  // command is sent.
+  const std::string& Response() const { return FLastRead; }
+  // Text of the answer the last command took as its own.
+  const std::string& Answer() const { return FResponse; }
   const std::string& LastError() const { return FLastError; }
   void SetLastError(const std::string& Error) { FLastError = Error; }
   // Milliseconds that the last wait for a page load took.
@@ -204,6 +207,7 @@ private:
   std::string FCMDFile;
   TProcessInformation FProcessInfo;
   std::string FResponse;
+  std::string FLastRead;
   std::string FLastError;
   std::string FCEFPath;
   std::string FExchangeFolder; // the private folder of the exchange files

@@ -92,8 +92,8 @@ TEST_F(Interleave, NoAnswerIsLostOrReadTwiceWhileDownloadsEndAndPagesLoad) {
     case 2:
     case 6:
       Ok = Session->GetFrameCount(Count);
-      if (Ok && (Count != 0 || Session->Response() != "0"))
-        Note(Wrong, "FRAMECOUNT read \"" + Session->Response().substr(0, 80) + "\"");
+      if (Ok && (Count != 0 || Session->Answer() != "0"))
+        Note(Wrong, "FRAMECOUNT read \"" + Session->Answer().substr(0, 80) + "\"");
       break;
     case 3:
     case 7:
@@ -103,8 +103,8 @@ TEST_F(Interleave, NoAnswerIsLostOrReadTwiceWhileDownloadsEndAndPagesLoad) {
       break;
     case 5:
       Ok = Session->DownloadStatus(Running);
-      if (Ok && Session->Response() != "0" && Session->Response().rfind("-1", 0) != 0)
-        Note(Wrong, "DOWNLOADSTATUS read \"" + Session->Response().substr(0, 80) + "\"");
+      if (Ok && Session->Answer() != "0" && Session->Answer().rfind("-1", 0) != 0)
+        Note(Wrong, "DOWNLOADSTATUS read \"" + Session->Answer().substr(0, 80) + "\"");
       break;
     }
     if (!Ok)
