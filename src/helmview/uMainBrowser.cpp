@@ -62,6 +62,9 @@ constexpr qsizetype LargeAnswerChars = 1 << 20;
 // download by a timer or a script shortly after it has loaded, and that download is the task's
 // file, not to be dropped by the close.
 constexpr int CloseGraceMs = 2000;
+// How long after a load that ended aborted its download may take to be asked for; a load that
+// was only stopped or replaced asks for none, and this limit ends the wait for it.
+constexpr int DownloadRequestLimitMs = 2000;
 
 // Runs the event loop for Ms milliseconds.
 void Settle(int Ms) {
@@ -130,6 +133,8 @@ TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile,
   }
   FCloseGrace.setSingleShot(true);
   connect(&FCloseGrace, &QTimer::timeout, this, &TMainBrowser::CloseGraceTimer);
+  FDownloadExpected.setSingleShot(true);
+  FDownloadExpected.setInterval(DownloadRequestLimitMs);
 
   FInterceptor = new TReferrerInterceptor(this);
   FProfile->setUrlRequestInterceptor(FInterceptor);
@@ -334,6 +339,12 @@ TBrowserPage* TMainBrowser::NewPage() {
             if (Info.status() == QWebEngineLoadingInfo::LoadFailedStatus && Info.errorCode() == 0 &&
                 Info.errorString().isEmpty() && Info.url() != FNavigationUrl)
               return;
+            // A load that turns into a download ends aborted before the download is asked
+            // for: it counts as running from then on.
+            if (Started)
+              FDownloadExpected.stop();
+            else if (LoadAborted(Info))
+              FDownloadExpected.start();
             if (Started) {
               FLoad->LoadStarted();
             } else {
@@ -919,9 +930,10 @@ void TMainBrowser::SetDownloadDefs(uint32_t Seq, const std::string& AParams) {
 }
 
 void TMainBrowser::ReturnDownloadStatus(uint32_t Seq, const std::string& AParams) {
-  // Only a download that runs is waited for: one that a closing page starts during its grace,
-  // after its client has gone, is finished here alone, as after a stopped job.
-  const bool Running = FDownloads->InFileDownloading();
+  // A download that runs or is about to be asked for is waited for; one that a closing page
+  // starts later in its grace, after its client has gone, is finished here alone, as after a
+  // stopped job.
+  const bool Running = FDownloads->InFileDownloading() || FDownloadExpected.isActive();
   // Only a client that asks for the report gets lines after the status.
   PostAnswer(Seq, acLinks,
              EncodeDownloadStatus(Running, ParseSwitchParam(AParams) ? FDownloads->TakeReport()
@@ -934,6 +946,7 @@ void TMainBrowser::WebhelmBeforeDownload(QWebEngineDownloadRequest* Download) {
   // document has been replaced meanwhile (and fails when asked): the pages' own records of what
   // they asked for decide. A download that answers no navigation (a link's download attribute)
   // comes from the document on screen.
+  FDownloadExpected.stop();
   if (!Download || !FPage)
     return;
   if (!FPage->AskedFor(Download->url())) {

@@ -61,8 +61,9 @@ protected:
 private:
   std::unique_ptr<Ui::TMainBrowser> ui;
   QLabel* FStatus[2] = {nullptr, nullptr};
-  QTimer FClientWatch; // closes Helmview once its client window is gone for good
-  QTimer FCloseGrace;  // runs while a closing page may still start a download
+  QTimer FClientWatch;      // closes Helmview once its client window is gone for good
+  QTimer FCloseGrace;       // runs while a closing page may still start a download
+  QTimer FDownloadExpected; // runs from a load's aborted end until its download is asked for
 
   TCEFGlobal FGlobal;
   QWebEngineProfile* FProfile;
