@@ -107,7 +107,13 @@ TEST_F(FilesTest, StalledDownloadIsGivenUpAndNamed) {
   ASSERT_TRUE(Session->SetDownloadDefs(Temp.Path(), false));
   OpenPage("/security/link?href=/download/stall");
   ASSERT_TRUE(Session->LinkClick(-1, "", false, "Get", true, true, false)) << Session->LastError();
-  ASSERT_TRUE(WaitUntil([] { return Session->Response() == "Begin download"; }, 10000));
+  // Under way: asked, as the notice may be read together with a later answer.
+  ASSERT_TRUE(WaitUntil(
+      [] {
+        bool Running = false;
+        return Session->DownloadStatus(Running) && Running;
+      },
+      10000));
   // Given up within the stall limit and a little more, not when the server gives up (120 s).
   bool Running = true;
   EXPECT_TRUE(WaitUntil([&] { return Session->DownloadStatus(Running) && !Running; },
@@ -135,7 +141,12 @@ TEST(SessionDownloads, DownloadBegunJustBeforeExitIsSavedWhole) {
     ASSERT_TRUE(Session->SetDownloadDefs(Temp.Path(), false));
     ASSERT_TRUE(Session->Open(Server.Url("/downloads.html"))) << Session->LastError();
     ASSERT_TRUE(Session->LinkClick(-1, "", false, "Slow", true, true, false));
-    ASSERT_TRUE(WaitUntil([&] { return Session->Response() == "Begin download"; }, 10000));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          bool Running = false;
+          return Session->DownloadStatus(Running) && Running;
+        },
+        10000));
     const uint32_t Pid = Session->ProcessId();
     if (ClientWaits) {
       ASSERT_TRUE(Session->CloseCEF());
