@@ -611,6 +611,12 @@ void TMainBrowser::CommandProcess() {
     SetAuthParam(Params);
   } else if (Word == "SNAPSHOT") {
     DoSnapshot(Params);
+  } else if (Word == "PAGEURL") {
+    // Answered here, not by a page script: what the page's scripts say is no evidence.
+    if (!FPage || FClosing)
+      PostErrorAnswer("Browser is not ready");
+    else
+      PostAnswer(acLinks, FPage->url().toString().toStdString());
   } else {
     RunPageScript(Word, Params);
   }

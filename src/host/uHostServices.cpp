@@ -1,8 +1,12 @@
 #include "uHostServices.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include "uIniFile.h"
 #include "uMessages.h"
@@ -211,10 +215,120 @@ void StopHostServices() {
   GQueryWindow = 0;
 }
 
+namespace {
+
+struct TRunningStep {
+  std::string Line; // escaped
+  std::chrono::steady_clock::time_point Start;
+  bool Printed = false;
+};
+// Guarded by GOutputLock.
+bool GProgress = false;
+std::map<const TTaskContext*, TRunningStep> GRunning;
+std::string GShown; // the progress line on the screen now
+
+size_t TerminalColumns() {
+  winsize Size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &Size) == 0 && Size.ws_col > 0)
+    return Size.ws_col;
+  return 80;
+}
+
+// Cut to Columns characters (UTF-8 sequences kept whole): a line that wraps cannot be redrawn.
+std::string FitColumns(const std::string& Text, size_t Columns) {
+  size_t Count = 0;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    if ((static_cast<unsigned char>(Text[I]) & 0xC0) == 0x80)
+      continue;
+    if (++Count > Columns)
+      return Text.substr(0, I);
+  }
+  return Text;
+}
+
+std::string ProgressText() {
+  std::string Text;
+  const auto Now = std::chrono::steady_clock::now();
+  for (const auto& [Task, Step] : GRunning) {
+    const auto Tenths =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Now - Step.Start).count() / 100;
+    Text += (Text.empty() ? "" : " | ") + Step.Line + " [" + std::to_string(Tenths / 10) + "." +
+            std::to_string(Tenths % 10) + " s]";
+  }
+  return Text.empty() ? Text : FitColumns(Text, TerminalColumns() - 1);
+}
+
+void EraseProgress() {
+  if (!GShown.empty())
+    std::cout << "\r\x1b[2K";
+  GShown.clear();
+}
+
+void DrawProgress() {
+  GShown = ProgressText();
+  std::cout << GShown;
+}
+
+// The start lines still held on the progress line become whole lines.
+void PrintHeldStarts() {
+  for (auto& [Task, Step] : GRunning)
+    if (!Step.Printed) {
+      std::cout << Step.Line << '\n';
+      Step.Printed = true;
+    }
+}
+
+} // namespace
+
 void HostPrintLine(const std::string& Line) {
   const std::string Printable = EscapeControls(Line);
   std::lock_guard<std::mutex> Lock(GOutputLock);
-  std::cout << Printable << '\n' << std::flush;
+  if (GProgress) {
+    EraseProgress();
+    PrintHeldStarts();
+  }
+  std::cout << Printable << '\n';
+  if (GProgress)
+    DrawProgress();
+  std::cout << std::flush;
+}
+
+void EnableProgressLine() {
+  std::lock_guard<std::mutex> Lock(GOutputLock);
+  GProgress = true;
+}
+
+void HostStartStep(const TTaskContext* Task, const std::string& Line) {
+  {
+    std::lock_guard<std::mutex> Lock(GOutputLock);
+    if (GProgress) {
+      EraseProgress();
+      GRunning[Task] = {EscapeControls(Line), std::chrono::steady_clock::now(), false};
+      DrawProgress();
+      std::cout << std::flush;
+      return;
+    }
+  }
+  HostPrintLine(Line);
+}
+
+void HostEndStep(const TTaskContext* Task, const std::string& Line) {
+  HostPrintLine(Line);
+  std::lock_guard<std::mutex> Lock(GOutputLock);
+  if (GRunning.erase(Task) != 0) {
+    EraseProgress();
+    DrawProgress();
+    std::cout << std::flush;
+  }
+}
+
+void RefreshProgressLine() {
+  std::lock_guard<std::mutex> Lock(GOutputLock);
+  if (!GProgress || ProgressText() == GShown)
+    return;
+  EraseProgress();
+  DrawProgress();
+  std::cout << std::flush;
 }
 
 void* TakeHostMemory(int32_t Size, const std::string& Origin) {

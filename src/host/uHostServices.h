@@ -52,5 +52,17 @@ void GiveHostMemory(void* P, int32_t Size, const std::string& Origin);
 // never freed, to Out. True when there was none.
 bool ReportHostMemory(std::ostream& Out);
 
+// On a terminal (kvhost run, standard output a terminal): the running steps and their time on
+// one line below the others, redrawn as they go. A step's start line is held on that line and
+// printed as a whole line only when something else is printed or the step ends, so the lines
+// left on the screen are those printed without a terminal, in the same order.
+void EnableProgressLine();
+// Starts a step of Task: its start line, printed at once without the progress line.
+void HostStartStep(const TTaskContext* Task, const std::string& Line);
+// Ends Task's step with its result line.
+void HostEndStep(const TTaskContext* Task, const std::string& Line);
+// Redraws the progress line when its text (the elapsed times) has changed.
+void RefreshProgressLine();
+
 // A text with its line breaks written as \r and \n (and \ as \\), to keep NAME=VALUE on one line.
 std::string EscapeLineBreaks(const std::string& Text);
