@@ -53,13 +53,14 @@ void GiveHostMemory(void* P, int32_t Size, const std::string& Origin);
 bool ReportHostMemory(std::ostream& Out);
 
 // On a terminal (kvhost run, standard output a terminal): the running steps and their time on
-// one line below the others, redrawn as they go. A step's start line is held on that line and
-// printed as a whole line only when something else is printed or the step ends, so the lines
-// left on the screen are those printed without a terminal, in the same order.
-void EnableProgressLine();
-// Starts a step of Task: its start line, printed at once without the progress line.
+// the terminal's last row, redrawn as they go. That row is kept out of the scrolling region, so
+// every line (kvhost's, and what Helmview writes itself) is printed above it as without a
+// terminal. EndProgressLine gives the row back.
+void StartProgressLine();
+void EndProgressLine();
+// A step of Task starts: its start line is printed and shown on the progress line.
 void HostStartStep(const TTaskContext* Task, const std::string& Line);
-// Ends Task's step with its result line.
+// Task's step ends with its result line.
 void HostEndStep(const TTaskContext* Task, const std::string& Line);
 // Redraws the progress line when its text (the elapsed times) has changed.
 void RefreshProgressLine();

@@ -149,7 +149,6 @@ bool PrepareTask(const std::string& FileName, uint32_t TaskID, const TRunOptions
   Prepared.Report.Steps.resize(Task.Steps.size());
   for (size_t I = 0; I < Task.Steps.size(); ++I) {
     const TTaskStep& Step = Task.Steps[I];
-    Prepared.Report.Steps[I].Name = "Step " + std::to_string(I + 1);
     const std::string Place = FileName + ": step " + std::to_string(I + 1);
     std::string PluginError;
     THostPlugin* Plugin = Plugins.Get(Plugins.Resolve(Step.Plugin, FileName), PluginError);
@@ -187,6 +186,10 @@ std::string Describe(TPreparedStep& Step, TTaskContext* Context) {
   Step.Plugin->Info().ActionsInfo->ActionDescr(Step.Index, &Step.Params, Buffer.data());
   Buffer.back() = u'\0';
   return Utf8FromWidePtr(Buffer.c_str());
+}
+
+std::string UtcNowText() {
+  return QDateTime::currentDateTimeUtc().toString("yyyy-MM-ddTHH:mm:ss").toStdString();
 }
 
 std::string OneLine(const std::string& Text) {
@@ -268,6 +271,11 @@ void RunPrepared(TPreparedTask& Prepared, const TRunOptions& Options) {
     }
     ProcessMessages();
   }
+  // The report names the steps never reached as the others.
+  for (size_t I = 0; I < Count; ++I)
+    if (Prepared.Report.Steps[I].Outcome == TStepOutcome::NotRun)
+      Prepared.Report.Steps[I].Name =
+          "Step " + std::to_string(I + 1) + ": " + Describe(Prepared.Steps[I], &Context);
   {
     std::lock_guard<std::mutex> Guard(StopWindowsLock);
     std::erase(StopWindows, Prepared.StopWindow);
@@ -287,10 +295,6 @@ std::string ResolveCommandPlugin(const std::string& Plugin, const TRunOptions& O
   if (Plugin.find('/') == std::string::npos)
     return Options.Host.HostFolder + Plugin;
   return std::filesystem::absolute(Plugin).lexically_normal().string();
-}
-
-std::string UtcNowText() {
-  return QDateTime::currentDateTimeUtc().toString("yyyy-MM-ddTHH:mm:ss").toStdString();
 }
 
 // The reports asked for; false when one could not be written (the reason on standard error).
@@ -320,8 +324,6 @@ int RunTasks(const std::vector<std::string>& TaskFiles, const TRunOptions& Optio
   if (!Options.EvidenceFolder.empty())
     setenv(EVIDENCE_ENVIRONMENT,
            std::filesystem::absolute(Options.EvidenceFolder).lexically_normal().c_str(), 1);
-  if (isatty(STDOUT_FILENO))
-    EnableProgressLine();
   THostSession Session;
   std::string Error;
   if (!Session.Start(Options, Error)) {
@@ -342,6 +344,8 @@ int RunTasks(const std::vector<std::string>& TaskFiles, const TRunOptions& Optio
     }
   }
   InstallInterruptHandler(PostJobStops);
+  if (isatty(STDOUT_FILENO))
+    StartProgressLine();
   // Every task runs on a thread of its own, also a single one: what a plug-in keeps per thread
   // ends with that thread, so nothing of it holds the plug-in in memory when it is unloaded.
   std::atomic<size_t> Running{Tasks.size()};
@@ -362,6 +366,7 @@ int RunTasks(const std::vector<std::string>& TaskFiles, const TRunOptions& Optio
   }
   for (std::thread& Thread : Threads)
     Thread.join();
+  EndProgressLine();
   bool AllOk = true;
   for (auto& Task : Tasks) {
     PrintVariables(*Task);

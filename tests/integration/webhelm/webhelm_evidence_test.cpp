@@ -138,7 +138,8 @@ void CheckEvidence(const fs::path& Folder, const std::string& Task, int Step,
   EXPECT_EQ(ReadWholeFile((Folder / "address.txt").string()), Address + "\n");
   const std::string Console = ReadWholeFile((Folder / "console.txt").string());
   EXPECT_TRUE(Has(Console, "evidence console line (")) << Console;
-  EXPECT_TRUE(Has(Console, "]]>&\x01\x1b[2J (")) << Console;
+  // Helmview keeps console messages with their control characters shown as \xHH.
+  EXPECT_TRUE(Has(Console, "]]>&\\x01\\x1B[2J (")) << Console;
   EXPECT_TRUE(Has(ReadWholeFile((Folder / "error.txt").string()), Error));
 }
 
@@ -278,7 +279,7 @@ TEST_F(WebhelmEvidence, ReportsReadAsCIToolsAndABrowserReadThem) {
   EXPECT_NEAR(Cases[1]["time"].get<double>(), std::stod(Ms[1]) / 1000.0, 0.0011);
   // The page's markup and "]]>" come back as text; its control characters as \xHH.
   const std::string Shown = "</td></pre><script>document.title='injected'</script>"
-                            "<img src=x onerror=\"document.title='injected'\">]]>&\\x01\\x1b[2J";
+                            "<img src=x onerror=\"document.title='injected'\">]]>&\\x01\\x1B[2J";
   const std::string Message = Cases[1]["message"];
   EXPECT_TRUE(Has(Message, "Can not set field \"" + Shown)) << Message;
   EXPECT_TRUE(Has(Cases[1]["text"].get<std::string>(), Shown));
@@ -301,28 +302,42 @@ TEST_F(WebhelmEvidence, ReportsReadAsCIToolsAndABrowserReadThem) {
   auto Vars = PrintedVariables(Viewed.Output);
   EXPECT_TRUE(Has(Vars["Text"], HostileText.substr(0, HostileText.find("]]>") + 3)))
       << Vars["Text"];
-  EXPECT_TRUE(Has(Vars["Text"], "\\x01\\x1b[2J")) << Vars["Text"];
+  EXPECT_TRUE(Has(Vars["Text"], "\\x01\\x1B[2J")) << Vars["Text"];
   EXPECT_FALSE(Has(Vars["Html"], "<script")) << Vars["Html"];
   EXPECT_FALSE(Has(Vars["Html"], "<img src=\"x\"")) << Vars["Html"];
   EXPECT_TRUE(Has(Vars["Html"], "<img class=\"evidence\"")) << Vars["Html"];
 }
 
-// What a terminal shows in the end: the bytes played as a terminal plays them ("\r", erasing
-// the line, line breaks), the times of the results left out.
+// What a terminal shows in the end above its last row: the bytes played as a terminal plays
+// them (line breaks, the cursor up, what is drawn between saving and restoring the cursor left
+// out as it goes to the last row), the times of the results left out.
 std::string ScreenOf(const std::string& Bytes) {
-  std::string Screen, Line;
+  std::vector<std::string> Lines(1);
+  size_t Row = 0;
   for (size_t I = 0; I < Bytes.size(); ++I) {
-    if (Bytes.compare(I, 4, "\x1b[2K") == 0) {
-      Line.clear();
+    if (Bytes.compare(I, 2,
+                      "\x1b"
+                      "7") == 0) {
+      const size_t Restore = Bytes.find("\x1b"
+                                        "8",
+                                        I);
+      I = Restore == std::string::npos ? Bytes.size() : Restore + 1;
+    } else if (Bytes.compare(I, 4, "\x1b[1A") == 0) {
+      Row = Row > 0 ? Row - 1 : 0;
       I += 3;
     } else if (Bytes[I] == '\n') {
-      Screen += Line + "\n";
-      Line.clear();
+      if (++Row == Lines.size())
+        Lines.emplace_back();
     } else if (Bytes[I] != '\r') {
-      Line += Bytes[I];
+      Lines[Row] += Bytes[I];
     }
   }
-  return std::regex_replace(Screen + Line, std::regex(" in [0-9]+ ms"), " in N ms");
+  while (!Lines.empty() && Lines.back().empty())
+    Lines.pop_back();
+  std::string Screen;
+  for (const std::string& Line : Lines)
+    Screen += Line + "\n";
+  return std::regex_replace(Screen, std::regex(" in [0-9]+ ms"), " in N ms");
 }
 
 TEST_F(WebhelmEvidence, ATerminalShowsTheRunningStepOnOneLineAndKeepsTheLines) {
@@ -338,7 +353,7 @@ TEST_F(WebhelmEvidence, ATerminalShowsTheRunningStepOnOneLineAndKeepsTheLines) {
       {"-qefc", "'" + KvhostProgram() + "' run '" + Task + "'", "/dev/null"}, "/usr/bin/script");
   ASSERT_EQ(Terminal.ExitCode, 0) << Terminal.Output;
   EXPECT_EQ(ScreenOf(Terminal.Output), ScreenOf(Plain.Output));
-  // The line showed the running step with its time, and the time went on.
+  // The last row showed the running step with its time, and the time went on.
   std::set<std::string> Times;
   const std::regex Shown("Step 1/1: CEF Web Page Information \\[([0-9]+\\.[0-9]) s\\]");
   for (std::sregex_iterator It(Terminal.Output.begin(), Terminal.Output.end(), Shown), End;
