@@ -37,8 +37,9 @@ constexpr const char* ENGINE_SOURCE = "engine";
 // How many of the page's last console messages a time-out's error names.
 constexpr size_t CONSOLE_LINES = 3;
 constexpr size_t CONSOLE_LINE_CHARS = 300;
-// How many console messages that a time-out took out of Helmview are kept for ConsoleMessages.
-constexpr size_t TAKEN_CONSOLE_LINES = 200;
+// How much of the console messages that time-outs took out of Helmview is kept for
+// ConsoleMessages: as much as Helmview itself keeps.
+constexpr size_t TAKEN_CONSOLE_BYTES = 256 * 1024;
 
 std::mutex LiveLock;
 std::set<const TCEFObject*> LiveSessions;
@@ -498,10 +499,14 @@ void TCEFObject::ProbeAfterTimeOut(bool AppendConsole) {
 }
 
 const std::string& TCEFObject::KeepTakenConsole(const std::string& Console) {
-  for (const TConsoleMessage& Message : PageConsoleMessages(Console))
+  for (const TConsoleMessage& Message : PageConsoleMessages(Console)) {
     FTakenConsole.push_back(Message.Line());
-  if (FTakenConsole.size() > TAKEN_CONSOLE_LINES)
-    FTakenConsole.erase(FTakenConsole.begin(), FTakenConsole.end() - TAKEN_CONSOLE_LINES);
+    FTakenConsoleBytes += FTakenConsole.back().size();
+  }
+  while (FTakenConsoleBytes > TAKEN_CONSOLE_BYTES) {
+    FTakenConsoleBytes -= FTakenConsole.front().size();
+    FTakenConsole.pop_front();
+  }
   return Console;
 }
 
@@ -764,7 +769,7 @@ bool TCEFObject::ConsoleMessages(std::vector<std::string>& Lines) {
   Await("Helmview did not answer the console read");
   if (!AnswerCommand("CONSOLEMSG 0"))
     return false;
-  Lines = FTakenConsole;
+  Lines.assign(FTakenConsole.begin(), FTakenConsole.end());
   for (const TConsoleMessage& Message : PageConsoleMessages(FResponse))
     Lines.push_back(Message.Line());
   return true;

@@ -23,6 +23,7 @@
 #include "../platform/uProcess.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -260,7 +261,8 @@ private:
   void ProbeAfterTimeOut(bool AppendConsole);
   // Keeps the page's messages of a console text that a probe took out of Helmview; Console.
   const std::string& KeepTakenConsole(const std::string& Console);
-  std::vector<std::string> FTakenConsole;
+  std::deque<std::string> FTakenConsole;
+  size_t FTakenConsoleBytes = 0;
   bool DataCommand(const std::string& Command, std::string& Data);
   bool ClickCommand(const std::string& Command, bool WaitForLoad);
   bool ReadyCommand(const std::string& Command, int TimeoutSec);

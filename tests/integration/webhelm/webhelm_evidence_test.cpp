@@ -199,6 +199,23 @@ TEST_F(WebhelmEvidence, AFailedStepLeavesItsEvidenceWhereTheSwitchOrTheSettingSa
   }
 }
 
+TEST_F(WebhelmEvidence, TheConsoleMessagesATimeOutTookStayInTheEvidence) {
+  // Reading the frame of the other origin throws in the page: no answer, a time-out, and the
+  // probe after it takes the console messages out of Helmview (the flood of the frame with them).
+  const std::string Address = Server->Url("/evidence/page");
+  const std::string Task = Folder.File("timeout.task");
+  WriteTask(Task, {{"A_CEF_PAGEINFO",
+                    {"address=" + Address, "framevar=0", "gettext=1", "textvar=T", "keep=0"}}});
+  const std::string Root = Folder.File("evidence");
+  TRunEnvironment Environment(Folder.File("config"), "");
+  const TTaskOutcome Outcome = Run({"run", Task, "--evidence", Root});
+  EXPECT_EQ(Outcome.ExitCode, 1) << Outcome.Output;
+  EXPECT_TRUE(Has(Outcome.Output, "within 2 s")) << Outcome.Output;
+  const std::vector<fs::path> Kept = Subfolders(Root);
+  ASSERT_EQ(Kept.size(), 1u) << Outcome.Output;
+  CheckEvidence(Kept[0], "timeout", 1, Address, "within 2 s");
+}
+
 // Runs the junitparser reader on Report; its JSON.
 nlohmann::json ReadJUnit(const std::string& Report) {
   const std::string Command =
