@@ -200,12 +200,13 @@ TEST_F(WebhelmEvidence, AFailedStepLeavesItsEvidenceWhereTheSwitchOrTheSettingSa
 }
 
 TEST_F(WebhelmEvidence, TheConsoleMessagesATimeOutTookStayInTheEvidence) {
-  // Reading the frame of the other origin throws in the page: no answer, a time-out, and the
-  // probe after it takes the console messages out of Helmview (the flood of the frame with them).
+  // The button's click keeps the page busy past the click's 2 s: a time-out, and the probe after
+  // it takes the console messages out of Helmview (the flood of the frame with them).
   const std::string Address = Server->Url("/evidence/page");
   const std::string Task = Folder.File("timeout.task");
-  WriteTask(Task, {{"A_CEF_PAGEINFO",
-                    {"address=" + Address, "framevar=0", "gettext=1", "textvar=T", "keep=0"}}});
+  WriteTask(Task, {{"A_CEF_WEBFORM",
+                    {"address=" + Address, "form=f", "submit=0", "clickbutton=1",
+                     "formbutton=hold", "waitforload=0", "keep=0"}}});
   const std::string Root = Folder.File("evidence");
   TRunEnvironment Environment(Folder.File("config"), "");
   const TTaskOutcome Outcome = Run({"run", Task, "--evidence", Root});
