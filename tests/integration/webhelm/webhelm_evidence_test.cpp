@@ -205,8 +205,8 @@ TEST_F(WebhelmEvidence, TheConsoleMessagesATimeOutTookStayInTheEvidence) {
   const std::string Address = Server->Url("/evidence/page");
   const std::string Task = Folder.File("timeout.task");
   WriteTask(Task, {{"A_CEF_WEBFORM",
-                    {"address=" + Address, "form=f", "submit=0", "clickbutton=1",
-                     "formbutton=hold", "waitforload=0", "keep=0"}}});
+                    {"address=" + Address, "form=f", "submit=0", "clickbutton=1", "formbutton=hold",
+                     "waitforload=0", "keep=0"}}});
   const std::string Root = Folder.File("evidence");
   TRunEnvironment Environment(Folder.File("config"), "");
   const TTaskOutcome Outcome = Run({"run", Task, "--evidence", Root});
