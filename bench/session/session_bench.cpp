@@ -1,11 +1,13 @@
 // Figures of a whole browser session against the real Helmview: start-up, a command's round
-// trip, a 1 MB GETHTML, a PNG snapshot, a load, the client's processor time while it waits for
-// a slow page, and the memory of Helmview with its engine processes; each printed beside the
-// same work done directly on the engine (engine_floor) and the ratio of the two.
+// trip, a 1 MB GETHTML, a PNG snapshot, the evidence of a failed step, a load, the client's
+// processor time while it waits for a slow page, and the memory of Helmview with its engine
+// processes; each printed beside the same work done directly on the engine (engine_floor) and the
+// ratio of the two.
 //   session_bench [repetitions]     (run from <build>/bin, headless: QT_QPA_PLATFORM=offscreen)
 #include "CoreApi.h"
 #include "uBenchFigures.h"
 #include "uCEFClass.h"
+#include "uFailureEvidence.h"
 #include "uFixtureServer.h"
 #include "uSysPaths.h"
 #include "uTaskSessions.h"
@@ -188,6 +190,22 @@ int main(int argc, char** argv) {
     return Fail("SNAPSHOT");
   fs::remove(Shot);
   Rows.push_back({"snapshot to PNG", Ms, "snapshot", "ms", "keep (9.4 ms)"});
+
+  // All a failed step leaves with an evidence folder: console, address, picture, HTML, error.
+  const std::string EvidenceRoot =
+      TempFolder() + "session-bench-evidence-" + std::to_string(getpid());
+  const TStepFailure Failure{"bench", 1, 1, "The bench's failure"};
+  if (!Measure(
+          Count,
+          [&] {
+            std::string Kept, Problems;
+            SaveFailureEvidence(*Session, EvidenceRoot, Failure, Kept, Problems);
+            return !Kept.empty() && Problems.empty();
+          },
+          Ms, Best))
+    return Fail("failure evidence");
+  fs::remove_all(EvidenceRoot);
+  Rows.push_back({"failure evidence (5 files)", Ms, "snapshot", "ms", "-"});
 
   if (!Measure(
           Count, [&] { return Session->Open(Server.Url("/forms.html")); }, Ms, Best))

@@ -139,6 +139,13 @@ constexpr uintptr_t hqSettingsRoot = 4; // HKEY_LOCAL_MACHINE (0x80000002) or a 
 constexpr uintptr_t hqSettingsKey = 7;  // address of a text: the key of plug-in settings
 constexpr uintptr_t hqDialogScale = 9;  // dialog scale in percent
 
+// Task value in which a plug-in leaves the folder that holds the evidence of the step that just
+// failed, for a host that shows it beside the step's result (kvhost's run reports).
+inline constexpr const char* EVIDENCE_TASK_VALUE = "FailureEvidence";
+// Environment variable that names the folder for the evidence of failed steps; kvhost run
+// --evidence sets it, and it wins over the plug-in's own setting.
+inline constexpr const char* EVIDENCE_ENVIRONMENT = "WEBHELM_EVIDENCE";
+
 // ---------------------------------------------------------------------------------------------
 // Records the plug-in hands to the host. Texts point at the plug-in's own strings and stay
 // valid, read-only for the host, while the library is loaded and the plug-in does not change

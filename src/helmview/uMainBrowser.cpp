@@ -671,6 +671,12 @@ void TMainBrowser::CommandProcess(uint32_t Announced) {
     SetAuthParam(Seq, Params);
   } else if (Word == "SNAPSHOT") {
     DoSnapshot(Seq, Params);
+  } else if (Word == "PAGEURL") {
+    // Answered here, not by a page script: what the page's scripts say is no evidence.
+    if (!FPage || FClosing)
+      PostErrorAnswer(Seq, "Browser is not ready");
+    else
+      PostAnswer(Seq, acLinks, FPage->url().toString().toStdString());
   } else {
     RunPageScript(Seq, Word, Params);
   }

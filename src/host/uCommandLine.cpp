@@ -4,7 +4,7 @@
 
 const char* const KvhostUsage = R"(usage:
   kvhost run TASK [TASK...] [--var NAME=VALUE]... [--continue] [--host-version V] [--scale N]
-             [--no-task-values]
+             [--no-task-values] [--evidence DIR] [--report FILE] [--report-html DIR]
   kvhost describe TASK
   kvhost configure TASK STEP
   kvhost actions [PLUGIN]
@@ -16,6 +16,11 @@ Several tasks given to run go at the same time, each on its own thread. Variable
 at the end as NAME=VALUE, with \r, \n and \\ standing for line breaks and backslashes. In all
 output, other control characters but the tab are shown as \xHH (\u00HH for U+0080 to U+009F),
 line separators and direction controls as \uHHHH.
+--evidence DIR keeps, for every failed browser step, a folder in DIR with a picture of the page,
+its HTML, address and console messages and the error. --report FILE writes a JUnit XML report
+(a test suite per task, a test case per step), --report-html DIR a page index.html of the same
+with the pictures inline. On a terminal the running step and its time show on one line that
+updates.
 Exit code: 0 success, 1 a step failed (or host memory was misused), 2 bad input, 130 or 143
 stopped by Ctrl+C or a termination request (a second one ends kvhost at once).)";
 
@@ -56,6 +61,13 @@ bool ParseOptions(const std::vector<std::string>& Args, TCommandLine& Line, std:
       if (!HasValue)
         return Refuse("--host-version needs a version text", Problem);
       Options.Host.HostVersion = Args[++I];
+    } else if (Arg == "--evidence" || Arg == "--report" || Arg == "--report-html") {
+      if (!HasValue || Args[I + 1].empty())
+        return Refuse(Arg + " needs a " + (Arg == "--report" ? "file" : "folder"), Problem);
+      std::string& Target = Arg == "--evidence" ? Options.EvidenceFolder
+                            : Arg == "--report" ? Options.ReportFile
+                                                : Options.ReportHtmlFolder;
+      Target = Args[++I];
     } else if (Arg == "--scale") {
       if (!HasValue || !ParseInt(Args[++I], Options.Host.DialogScale))
         return Refuse("--scale needs a whole number (percent)", Problem);

@@ -1,8 +1,12 @@
 #include "uHostServices.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include "uIniFile.h"
 #include "uMessages.h"
@@ -211,10 +215,118 @@ void StopHostServices() {
   GQueryWindow = 0;
 }
 
+namespace {
+
+struct TRunningStep {
+  std::string Line; // escaped
+  std::chrono::steady_clock::time_point Start;
+};
+// Guarded by GOutputLock. The progress line is the terminal's last row, kept out of the
+// scrolling region: whatever else is written (Helmview's own lines too) scrolls above it.
+int GProgressRows = 0; // the terminal's rows; 0 while there is no progress line
+std::map<const TTaskContext*, TRunningStep> GRunning;
+std::string GShown; // the progress line's text on the screen now
+
+winsize TerminalSize() {
+  winsize Size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &Size) != 0 || Size.ws_row == 0 || Size.ws_col == 0)
+    Size = {24, 80, 0, 0};
+  return Size;
+}
+
+// Cut to Columns characters (UTF-8 sequences kept whole): a line that wraps would scroll.
+std::string FitColumns(const std::string& Text, size_t Columns) {
+  size_t Count = 0;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    if ((static_cast<unsigned char>(Text[I]) & 0xC0) == 0x80)
+      continue;
+    if (++Count > Columns)
+      return Text.substr(0, I);
+  }
+  return Text;
+}
+
+std::string ProgressText() {
+  std::string Text;
+  const auto Now = std::chrono::steady_clock::now();
+  for (const auto& [Task, Step] : GRunning) {
+    const auto Tenths =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Now - Step.Start).count() / 100;
+    Text += (Text.empty() ? "" : " | ") + Step.Line + " [" + std::to_string(Tenths / 10) + "." +
+            std::to_string(Tenths % 10) + " s]";
+  }
+  return FitColumns(Text, TerminalSize().ws_col - 1u);
+}
+
+// Saves the cursor, writes the last row, restores the cursor.
+void DrawProgress() {
+  GShown = ProgressText();
+  std::cout << "\x1b"
+               "7\x1b["
+            << GProgressRows << ";1H\x1b[2K" << GShown
+            << "\x1b"
+               "8"
+            << std::flush;
+}
+
+} // namespace
+
 void HostPrintLine(const std::string& Line) {
   const std::string Printable = EscapeControls(Line);
   std::lock_guard<std::mutex> Lock(GOutputLock);
   std::cout << Printable << '\n' << std::flush;
+}
+
+void StartProgressLine() {
+  std::lock_guard<std::mutex> Lock(GOutputLock);
+  const int Rows = TerminalSize().ws_row;
+  if (Rows < 3)
+    return;
+  GProgressRows = Rows;
+  // A row of room below the cursor, the scrolling region above the last row (setting it moves
+  // the cursor home: saved and restored), then back to where the output goes on.
+  std::cout << "\n\x1b"
+               "7\x1b[1;"
+            << Rows - 1
+            << "r\x1b"
+               "8\x1b[1A"
+            << std::flush;
+}
+
+void EndProgressLine() {
+  std::lock_guard<std::mutex> Lock(GOutputLock);
+  if (GProgressRows == 0)
+    return;
+  std::cout << "\x1b"
+               "7\x1b["
+            << GProgressRows
+            << ";1H\x1b[2K\x1b[r\x1b"
+               "8"
+            << std::flush;
+  GProgressRows = 0;
+  GRunning.clear();
+}
+
+void HostStartStep(const TTaskContext* Task, const std::string& Line) {
+  HostPrintLine(Line);
+  std::lock_guard<std::mutex> Lock(GOutputLock);
+  if (GProgressRows == 0)
+    return;
+  GRunning[Task] = {EscapeControls(Line), std::chrono::steady_clock::now()};
+  DrawProgress();
+}
+
+void HostEndStep(const TTaskContext* Task, const std::string& Line) {
+  HostPrintLine(Line);
+  std::lock_guard<std::mutex> Lock(GOutputLock);
+  if (GProgressRows != 0 && GRunning.erase(Task) != 0)
+    DrawProgress();
+}
+
+void RefreshProgressLine() {
+  std::lock_guard<std::mutex> Lock(GOutputLock);
+  if (GProgressRows != 0 && ProgressText() != GShown)
+    DrawProgress();
 }
 
 void* TakeHostMemory(int32_t Size, const std::string& Origin) {

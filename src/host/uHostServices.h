@@ -52,5 +52,18 @@ void GiveHostMemory(void* P, int32_t Size, const std::string& Origin);
 // never freed, to Out. True when there was none.
 bool ReportHostMemory(std::ostream& Out);
 
+// On a terminal (kvhost run, standard output a terminal): the running steps and their time on
+// the terminal's last row, redrawn as they go. That row is kept out of the scrolling region, so
+// every line (kvhost's, and what Helmview writes itself) is printed above it as without a
+// terminal. EndProgressLine gives the row back.
+void StartProgressLine();
+void EndProgressLine();
+// A step of Task starts: its start line is printed and shown on the progress line.
+void HostStartStep(const TTaskContext* Task, const std::string& Line);
+// Task's step ends with its result line.
+void HostEndStep(const TTaskContext* Task, const std::string& Line);
+// Redraws the progress line when its text (the elapsed times) has changed.
+void RefreshProgressLine();
+
 // A text with its line breaks written as \r and \n (and \ as \\), to keep NAME=VALUE on one line.
 std::string EscapeLineBreaks(const std::string& Text);

@@ -33,6 +33,8 @@ const std::string* TTaskContext::FindVariable(const std::string& VarName) const 
       return &Variable.second;
   if (SameName(VarName, "TASKFOLDER") && !TaskFolder.empty())
     return &TaskFolder;
+  if (SameName(VarName, "TASKNAME") && !Name.empty())
+    return &Name;
   return nullptr;
 }
 

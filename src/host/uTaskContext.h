@@ -17,6 +17,7 @@ struct TTaskContext {
   // The folder of the task file, as {taskfolder}, unless the task has a variable of that name;
   // not a task variable, so never printed with them.
   std::string TaskFolder;
+  // Name is {taskname} the same way (the failure evidence of a plug-in is named after it).
   std::map<std::string, std::string> PrivateValues;
   bool ErrorSet = false;
   int32_t ErrorCode = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -11,12 +12,16 @@
 #include <thread>
 
 #include <QByteArray>
+#include <QDateTime>
+
+#include <unistd.h>
 
 #include "CoreApi.h"
 #include "uGuiApi.h"
 #include "uHostPlugins.h"
 #include "uInterrupt.h"
 #include "uMessages.h"
+#include "uRunReport.h"
 #include "uStringLists.h"
 #include "uTaskFile.h"
 #include "uWideText.h"
@@ -39,6 +44,7 @@ struct TPreparedTask {
   std::vector<TPreparedStep*> Used; // one step per action the task has run, for the job stop
   HWND StopWindow = 0;              // on the task's thread: a message to it stops the job
   bool Succeeded = false;
+  TTaskReport Report; // a step each, in order; those never reached stay NotRun
 };
 
 // Posted to a task's stop window when kvhost is asked to stop.
@@ -139,6 +145,8 @@ bool PrepareTask(const std::string& FileName, uint32_t TaskID, const TRunOptions
     Prepared.Context.SetVariable(Name, Value);
   for (const auto& [Name, Value] : Options.Variables)
     Prepared.Context.SetVariable(Name, Value);
+  Prepared.Report.Name = Task.Name;
+  Prepared.Report.Steps.resize(Task.Steps.size());
   for (size_t I = 0; I < Task.Steps.size(); ++I) {
     const TTaskStep& Step = Task.Steps[I];
     const std::string Place = FileName + ": step " + std::to_string(I + 1);
@@ -180,6 +188,10 @@ std::string Describe(TPreparedStep& Step, TTaskContext* Context) {
   return Utf8FromWidePtr(Buffer.c_str());
 }
 
+std::string UtcNowText() {
+  return QDateTime::currentDateTimeUtc().toString("yyyy-MM-ddTHH:mm:ss").toStdString();
+}
+
 std::string OneLine(const std::string& Text) {
   std::string Result;
   for (const std::string& Line : SplitLines(Text))
@@ -206,6 +218,7 @@ void RunPrepared(TPreparedTask& Prepared, const TRunOptions& Options) {
   // A request that came before the window existed.
   if (Interrupted())
     PostMessage(Prepared.StopWindow, WM_KV_JOBSTOP, 0, 0);
+  Prepared.Report.Started = UtcNowText();
   for (size_t I = 0; I < Count; ++I) {
     if (Interrupted()) {
       HostPrintLine(Prefix + "Interrupted: the remaining steps were not run");
@@ -218,7 +231,11 @@ void RunPrepared(TPreparedTask& Prepared, const TRunOptions& Options) {
         }))
       Used.push_back(&Step);
     const std::string Head = Prefix + "Step " + std::to_string(I + 1) + "/" + std::to_string(Count);
-    HostPrintLine(Head + ": " + Describe(Step, &Context));
+    TStepReport& Reported = Prepared.Report.Steps[I];
+    const std::string Description = Describe(Step, &Context);
+    Reported.Name = "Step " + std::to_string(I + 1) + ": " + Description;
+    HostStartStep(&Context, Head + ": " + Description);
+    Context.PrivateValues.erase(EVIDENCE_TASK_VALUE);
     Context.ErrorSet = false;
     Context.ErrorCode = 0;
     Context.ErrorText.clear();
@@ -231,19 +248,34 @@ void RunPrepared(TPreparedTask& Prepared, const TRunOptions& Options) {
     const auto Ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now() - Start)
                         .count();
+    Reported.Ms = Ms;
     if (Ok) {
-      HostPrintLine(Head + ": OK in " + std::to_string(Ms) + " ms");
+      Reported.Outcome = TStepOutcome::Passed;
+      HostEndStep(&Context, Head + ": OK in " + std::to_string(Ms) + " ms");
     } else {
       AllOk = false;
-      HostPrintLine(Head + ": FAILED in " + std::to_string(Ms) + " ms, " +
-                    (Context.ErrorSet ? "code " + std::to_string(Context.ErrorCode) + ": " +
-                                            OneLine(Context.ErrorText)
-                                      : std::string("no error reported by the plug-in")));
+      Reported.Outcome = TStepOutcome::Failed;
+      Reported.Error = Context.ErrorSet
+                           ? "code " + std::to_string(Context.ErrorCode) + ": " + Context.ErrorText
+                           : std::string("no error reported by the plug-in");
+      const auto Evidence = Context.PrivateValues.find(EVIDENCE_TASK_VALUE);
+      if (Evidence != Context.PrivateValues.end())
+        Reported.Evidence = Evidence->second;
+      HostEndStep(&Context,
+                  Head + ": FAILED in " + std::to_string(Ms) + " ms, " +
+                      (Context.ErrorSet ? "code " + std::to_string(Context.ErrorCode) + ": " +
+                                              OneLine(Context.ErrorText)
+                                        : std::string("no error reported by the plug-in")));
       if (!Options.Continue)
         break;
     }
     ProcessMessages();
   }
+  // The report names the steps never reached as the others.
+  for (size_t I = 0; I < Count; ++I)
+    if (Prepared.Report.Steps[I].Outcome == TStepOutcome::NotRun)
+      Prepared.Report.Steps[I].Name =
+          "Step " + std::to_string(I + 1) + ": " + Describe(Prepared.Steps[I], &Context);
   {
     std::lock_guard<std::mutex> Guard(StopWindowsLock);
     std::erase(StopWindows, Prepared.StopWindow);
@@ -265,9 +297,33 @@ std::string ResolveCommandPlugin(const std::string& Plugin, const TRunOptions& O
   return std::filesystem::absolute(Plugin).lexically_normal().string();
 }
 
+// The reports asked for; false when one could not be written (the reason on standard error).
+bool WriteReports(const std::vector<std::unique_ptr<TPreparedTask>>& Tasks,
+                  const TRunOptions& Options) {
+  std::vector<TTaskReport> Reports;
+  for (const auto& Task : Tasks)
+    Reports.push_back(Task->Report);
+  bool Ok = true;
+  std::string Error;
+  if (!Options.ReportFile.empty() && !WriteJUnitReport(Options.ReportFile, Reports, Error)) {
+    std::cerr << Error << '\n';
+    Ok = false;
+  }
+  if (!Options.ReportHtmlFolder.empty() &&
+      !WriteHtmlReport(Options.ReportHtmlFolder, Reports, Error)) {
+    std::cerr << Error << '\n';
+    Ok = false;
+  }
+  return Ok;
+}
+
 } // namespace
 
 int RunTasks(const std::vector<std::string>& TaskFiles, const TRunOptions& Options) {
+  // The plug-ins read it when a step fails; set before any of their threads run.
+  if (!Options.EvidenceFolder.empty())
+    setenv(EVIDENCE_ENVIRONMENT,
+           std::filesystem::absolute(Options.EvidenceFolder).lexically_normal().c_str(), 1);
   THostSession Session;
   std::string Error;
   if (!Session.Start(Options, Error)) {
@@ -288,6 +344,8 @@ int RunTasks(const std::vector<std::string>& TaskFiles, const TRunOptions& Optio
     }
   }
   InstallInterruptHandler(PostJobStops);
+  if (isatty(STDOUT_FILENO))
+    StartProgressLine();
   // Every task runs on a thread of its own, also a single one: what a plug-in keeps per thread
   // ends with that thread, so nothing of it holds the plug-in in memory when it is unloaded.
   std::atomic<size_t> Running{Tasks.size()};
@@ -304,16 +362,19 @@ int RunTasks(const std::vector<std::string>& TaskFiles, const TRunOptions& Optio
   while (Running > 0) {
     WaitMessage(50);
     ProcessMessages();
+    RefreshProgressLine();
   }
   for (std::thread& Thread : Threads)
     Thread.join();
+  EndProgressLine();
   bool AllOk = true;
   for (auto& Task : Tasks) {
     PrintVariables(*Task);
     AllOk = AllOk && Task->Succeeded;
     FreeTask(*Task);
   }
-  return Session.Finish(Interrupted() ? InterruptExitCode() : AllOk ? 0 : 1);
+  const bool Reported = WriteReports(Tasks, Options);
+  return Session.Finish(Interrupted() ? InterruptExitCode() : AllOk && Reported ? 0 : 1);
 }
 
 int DescribeTask(const std::string& TaskFile, const TRunOptions& Options) {

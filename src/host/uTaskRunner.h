@@ -11,9 +11,13 @@ struct TRunOptions {
   THostSettings Host;
   std::vector<std::pair<std::string, std::string>> Variables; // --var NAME=VALUE
   bool Continue = false;                                      // go on after a failed step
+  std::string EvidenceFolder;   // --evidence: where the plug-ins keep evidence of failures
+  std::string ReportFile;       // --report: the JUnit XML report
+  std::string ReportHtmlFolder; // --report-html: the folder of the HTML report
 };
 
-// Runs the tasks, each on its own thread when there are several.
+// Runs the tasks, each on its own thread when there are several, then writes the reports asked
+// for (a report that cannot be written makes the exit code 1 when it was 0).
 int RunTasks(const std::vector<std::string>& TaskFiles, const TRunOptions& Options);
 // One description line per step.
 int DescribeTask(const std::string& TaskFile, const TRunOptions& Options);

@@ -43,6 +43,9 @@ constexpr const char* ENGINE_SOURCE = "engine";
 // How many of the page's last console messages a time-out's error names.
 constexpr size_t CONSOLE_LINES = 3;
 constexpr size_t CONSOLE_LINE_CHARS = 300;
+// How much of the console messages that time-outs took out of Helmview is kept for
+// ConsoleMessages: as much as Helmview itself keeps.
+constexpr size_t TAKEN_CONSOLE_BYTES = 256 * 1024;
 
 std::mutex LiveLock;
 std::set<const TCEFObject*> LiveSessions;
@@ -84,10 +87,24 @@ std::string AnswerErrorText(const std::string& Answer) {
   return Text;
 }
 
-// The page's own console messages in Helmview's console text ("<message>\r\nsource: <source>;
-// \nline: <line>\r\n" each), the engine's log left out: the last few, one line each.
+// The page's last few console messages, one line each, for an error.
 std::string PageConsoleLines(const std::string& Console) {
-  std::vector<std::string> Lines;
+  std::vector<TConsoleMessage> Messages = PageConsoleMessages(Console);
+  if (Messages.size() > CONSOLE_LINES)
+    Messages.erase(Messages.begin(), Messages.end() - CONSOLE_LINES);
+  std::string Text;
+  for (TConsoleMessage& Message : Messages) {
+    if (Message.Text.size() > CONSOLE_LINE_CHARS)
+      Message.Text = Message.Text.substr(0, CONSOLE_LINE_CHARS) + "...";
+    Text += "\r\nConsole: " + Message.Line();
+  }
+  return Text;
+}
+
+} // namespace
+
+std::vector<TConsoleMessage> PageConsoleMessages(const std::string& Console) {
+  std::vector<TConsoleMessage> Lines;
   size_t Pos = 0;
   for (;;) {
     const size_t Source = Console.find("\r\nsource: ", Pos);
@@ -110,20 +127,10 @@ std::string PageConsoleLines(const std::string& Console) {
       continue;
     std::replace_if(
         Message.begin(), Message.end(), [](char C) { return C == '\r' || C == '\n'; }, ' ');
-    if (Message.size() > CONSOLE_LINE_CHARS)
-      Message = Message.substr(0, CONSOLE_LINE_CHARS) + "...";
-    Lines.push_back("Console: " + Message + " (" + From + (Line == "0" ? "" : ", line " + Line) +
-                    ")");
+    Lines.push_back({Message, From + (Line == "0" ? "" : ", line " + Line)});
   }
-  if (Lines.size() > CONSOLE_LINES)
-    Lines.erase(Lines.begin(), Lines.end() - CONSOLE_LINES);
-  std::string Text;
-  for (const std::string& Line : Lines)
-    Text += "\r\n" + Line;
-  return Text;
+  return Lines;
 }
-
-} // namespace
 
 void PauseWithMessages(int Ms) {
   int64_t Deadline = TickCount() + Ms;
@@ -556,7 +563,7 @@ void TCEFObject::ProbeAfterTimeOut(bool AppendConsole) {
     if (!AppendConsole)
       FLastError = Remembered;
     else if (!FAnswerFailed)
-      FLastError = Remembered + PageConsoleLines(FResponse);
+      FLastError = Remembered + PageConsoleLines(KeepTakenConsole(FResponse));
     else
       FLastError = Remembered;
     return;
@@ -567,6 +574,18 @@ void TCEFObject::ProbeAfterTimeOut(bool AppendConsole) {
     FUnresponsive = true;
     FLastError = Remembered + "; Helmview does not answer any more";
   }
+}
+
+const std::string& TCEFObject::KeepTakenConsole(const std::string& Console) {
+  for (const TConsoleMessage& Message : PageConsoleMessages(Console)) {
+    FTakenConsole.push_back(Message.Line());
+    FTakenConsoleBytes += FTakenConsole.back().size();
+  }
+  while (FTakenConsoleBytes > TAKEN_CONSOLE_BYTES) {
+    FTakenConsoleBytes -= FTakenConsole.front().size();
+    FTakenConsole.pop_front();
+  }
+  return Console;
 }
 
 bool TCEFObject::AnswerCommand(const std::string& Command) {
@@ -795,6 +814,30 @@ bool TCEFObject::Snapshot(const std::string& FileName, int ImageFormat, bool Max
     FLastError = AnswerErrorText(FResponse);
     return false;
   }
+  return true;
+}
+
+bool TCEFObject::PageAddress(std::string& Address) {
+  Address.clear();
+  Await("Helmview did not answer the page address");
+  if (!AnswerCommand("PAGEURL"))
+    return false;
+  if (IsErrorAnswer(FResponse)) {
+    FLastError = AnswerErrorText(FResponse);
+    return false;
+  }
+  Address = FResponse;
+  return true;
+}
+
+bool TCEFObject::ConsoleMessages(std::vector<std::string>& Lines) {
+  Lines.clear();
+  Await("Helmview did not answer the console read");
+  if (!AnswerCommand("CONSOLEMSG 0"))
+    return false;
+  Lines.assign(FTakenConsole.begin(), FTakenConsole.end());
+  for (const TConsoleMessage& Message : PageConsoleMessages(FResponse))
+    Lines.push_back(Message.Line());
   return true;
 }
 

@@ -41,6 +41,16 @@ enum TRunResult : int32_t {
 // Keeps the calling thread's queue moving for Ms milliseconds without using the processor.
 void PauseWithMessages(int Ms);
 
+// One of the page's console messages; its line breaks are blanks.
+struct TConsoleMessage {
+  std::string Text;
+  std::string Where; // "source" or "source, line N"
+  std::string Line() const { return Text + " (" + Where + ")"; }
+};
+// The page's own console messages in Helmview's console text ("<message>\r\nsource: <source>;
+// \nline: <line>\r\n" each), the engine's log left out.
+std::vector<TConsoleMessage> PageConsoleMessages(const std::string& Console);
+
 class TCEFObject;
 using TCEFNotifyEvent = std::function<void(TCEFObject* Sender)>;
 
@@ -115,6 +125,13 @@ public:
   bool CloseCEF();
   // SNAPSHOT of the browser window; ImageFormat is one of SNAPSHOT_*.
   bool Snapshot(const std::string& FileName, int ImageFormat, bool Maximize, bool Overwrite);
+  // PAGEURL: the address of the page shown, as Helmview knows it (not as the page's scripts
+  // say).
+  bool PageAddress(std::string& Address);
+  // The page's console messages, one line each ("message (source, line N)"), the engine's log
+  // left out: those a time-out's probe took out of Helmview earlier, then those Helmview holds
+  // now (CONSOLEMSG 0 leaves them there).
+  bool ConsoleMessages(std::vector<std::string>& Lines);
   // Hides or shows Helmview's window through the window manager; no command is sent. Helmview
   // takes it before the next command, which needs no pause to find the window shown.
   bool HideBrowser(bool Hide);
@@ -264,6 +281,10 @@ private:
   // frozen: the session is marked unresponsive. Another failure of the ask (Helmview ended, the
   // session stopped) becomes LastError.
   void ProbeAfterTimeOut(bool AppendConsole);
+  // Keeps the page's messages of a console text that a probe took out of Helmview; Console.
+  const std::string& KeepTakenConsole(const std::string& Console);
+  std::deque<std::string> FTakenConsole;
+  size_t FTakenConsoleBytes = 0;
   bool DataCommand(const std::string& Command, std::string& Data);
   bool ClickCommand(const std::string& Command, bool WaitForLoad);
   bool ReadyCommand(const std::string& Command, int TimeoutSec);

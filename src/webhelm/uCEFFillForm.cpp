@@ -106,7 +106,7 @@ bool ExecFillForm(TAFActionParams& Params) {
   TCEFObject* Session = AcquireTaskSession(Params.TaskID, Options);
   if (!Session)
     return false;
-  TActionFinish Finish(Session, Params.TaskID, Options.Keep);
+  TActionFinish Finish(Session, Params, Options.Keep);
   ApplyCommonOptions(Session, waFillForm, Options);
 
   bool Result = OpenAddress(Session, Params.TaskID, Options.Address);
@@ -116,9 +116,9 @@ bool ExecFillForm(TAFActionParams& Params) {
   for (const TFormParam& Param : FormParams) {
     if (!Session->SetFormElement(Param.Frame, Param.Form, Param.Field, Param.FieldNum,
                                  Param.FieldType, Param.Value)) {
-      ReportError(Params.TaskID, 3,
-                  "Can not set field \"" + Param.Field +
-                      "\" with message: " + Session->LastError());
+      ReportStepError(Params.TaskID, 3,
+                      "Can not set field \"" + Param.Field +
+                          "\" with message: " + Session->LastError());
       Filled = false;
     }
   }
@@ -128,15 +128,15 @@ bool ExecFillForm(TAFActionParams& Params) {
   if (Submit) {
     Result = Session->SubmitForm(Frame, Form, true);
     if (!Result)
-      ReportError(Params.TaskID, 3, Session->LastError());
+      ReportStepError(Params.TaskID, 3, Session->LastError());
   } else if (ClickButton) {
     Result = Session->ButtonClick(Frame, Form, FormButton, WaitForLoad);
     if (!Result)
-      ReportError(Params.TaskID, 3, Session->LastError());
+      ReportStepError(Params.TaskID, 3, Session->LastError());
   }
   // The step is done when the page shows what the user waits for.
   if (Result && !AwaitPageCondition(Session, Condition)) {
-    ReportError(Params.TaskID, 3, ActionErrorText(Session->LastError()));
+    ReportStepError(Params.TaskID, 3, ActionErrorText(Session->LastError()));
     Result = false;
   }
   return Result;

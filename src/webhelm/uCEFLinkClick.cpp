@@ -18,7 +18,7 @@ bool ExecLinkClick(TAFActionParams& Params) {
   TCEFObject* Session = AcquireTaskSession(Params.TaskID, Options);
   if (!Session)
     return false;
-  TActionFinish Finish(Session, Params.TaskID, Options.Keep);
+  TActionFinish Finish(Session, Params, Options.Keep);
   ApplyCommonOptions(Session, waClickLink, Options);
   if (!OpenAddress(Session, Params.TaskID, Options.Address))
     return false;
@@ -32,12 +32,12 @@ bool ExecLinkClick(TAFActionParams& Params) {
                            WaitForLoad)) {
       if (AwaitPageCondition(Session, Condition))
         return true;
-      ReportError(Params.TaskID, 3, ActionErrorText(Session->LastError()));
+      ReportStepError(Params.TaskID, 3, ActionErrorText(Session->LastError()));
       return false;
     }
     Errors += Session->LastError() + "\r\n";
   }
-  ReportError(Params.TaskID, 3, ActionErrorText(Errors));
+  ReportStepError(Params.TaskID, 3, ActionErrorText(Errors));
   return false;
 }
 

@@ -36,13 +36,13 @@ bool ExecPageInfo(TAFActionParams& Params) {
   TCEFObject* Session = AcquireTaskSession(Params.TaskID, Options);
   if (!Session)
     return false;
-  TActionFinish Finish(Session, Params.TaskID, Options.Keep);
+  TActionFinish Finish(Session, Params, Options.Keep);
   ApplyCommonOptions(Session, waPageInfo, Options);
   if (!OpenAddress(Session, Params.TaskID, Options.Address))
     return false;
   // Nothing is read from a page that has not yet shown what the user waits for.
   if (!AwaitPageCondition(Session, Condition)) {
-    ReportError(Params.TaskID, 3, ActionErrorText(Session->LastError()));
+    ReportStepError(Params.TaskID, 3, ActionErrorText(Session->LastError()));
     return false;
   }
 
@@ -50,7 +50,7 @@ bool ExecPageInfo(TAFActionParams& Params) {
   bool Result = true;
   const std::string OfFrame = Frame < 0 ? "" : " of frame " + std::to_string(Frame);
   auto ReadFailed = [&](const std::string& What) {
-    ReportError(Params.TaskID, 3, "Can not read " + What + ": " + Session->LastError());
+    ReportStepError(Params.TaskID, 3, "Can not read " + What + ": " + Session->LastError());
     Result = false;
   };
   if (!FrameCountVar.empty()) {

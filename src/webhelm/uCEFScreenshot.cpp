@@ -13,11 +13,13 @@ bool ExecSnapshot(TAFActionParams& Params) {
   TCEFObject* Session = AcquireTaskSession(Params.TaskID, Options);
   if (!Session)
     return false;
-  TActionFinish Finish(Session, Params.TaskID, Options.Keep);
+  TActionFinish Finish(Session, Params, Options.Keep);
   OpenAddress(Session, Params.TaskID, Options.Address);
 
   const bool Result = Session->Snapshot(FileName, Format, true, Overwrite);
   if (!Result)
-    ReportError(Params.TaskID, 3, ActionErrorText(Session->LastError()));
+    ReportStepError(Params.TaskID, 3, ActionErrorText(Session->LastError()));
+  else
+    Finish.Succeeded(); // although the page did not open
   return Result;
 }

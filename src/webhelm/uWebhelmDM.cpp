@@ -8,6 +8,7 @@
 #include "uCEFWaitForDone.h"
 #include "uCipherKeys.h"
 #include "uConfigRoutines.h"
+#include "uFailureEvidence.h"
 #include "uMessages.h"
 #include "uSimpleCrypt.h"
 #include "uTaskSessions.h"
@@ -86,6 +87,7 @@ void TWebhelmDM::Init() {
 }
 
 bool TWebhelmDM::ActionExec(TAction& Sender, TAFActionParams& Params) {
+  ForgetStepErrors();
   switch (Sender.Index()) {
   case waFillForm:
     return ExecFillForm(Params);
@@ -201,7 +203,7 @@ TCEFObject* AcquireTaskSession(uint32_t TaskID, const TCommonOptions& Options) {
     const TWebhelmDM* DM = WebhelmDM();
     Session = CreateSession(DM ? DM->AppFolder() : std::string(), Error);
     if (!Session) {
-      ReportError(TaskID, 1, "Can not create CEF object with message: " + Error);
+      ReportStepError(TaskID, 1, "Can not create CEF object with message: " + Error);
       return nullptr;
     }
     SetTaskSession(Session, TaskID);
@@ -216,7 +218,7 @@ TCEFObject* AcquireTaskSession(uint32_t TaskID, const TCommonOptions& Options) {
     ReportWarnings(RestartedText(SESSION_RESTARTED_WARNING, Session->PageGoneCause()));
     return Session;
   }
-  ReportError(TaskID, 1, RestartedText(SESSION_RESTARTED, Session->PageGoneCause()));
+  ReportStepError(TaskID, 1, RestartedText(SESSION_RESTARTED, Session->PageGoneCause()));
   if (!Options.Keep)
     CloseTaskSession(TaskID);
   return nullptr;
@@ -249,12 +251,50 @@ void ApplyCommonOptions(TCEFObject* Session, TWebhelmAction Action, const TCommo
 bool OpenAddress(TCEFObject* Session, uint32_t TaskID, const std::string& Address) {
   if (Address.empty() || Session->Open(Address))
     return true;
-  ReportError(TaskID, 2,
-              "Can not open URL \"" + Address + "\" with message: " + Session->LastError());
+  ReportStepError(TaskID, 2,
+                  "Can not open URL \"" + Address + "\" with message: " + Session->LastError());
   return false;
 }
 
+namespace {
+thread_local std::string StepErrors;
+} // namespace
+
+void ReportStepError(uint32_t TaskID, int32_t Code, const std::string& Text) {
+  ReportError(TaskID, Code, Text);
+  StepErrors += (StepErrors.empty() ? "" : "\r\n") + Text;
+}
+
+void ForgetStepErrors() {
+  StepErrors.clear();
+}
+
+void TActionFinish::KeepEvidence() {
+  if (StepErrors.empty() || FSucceeded || FSession->Stopped() || !FSession->IsRunning())
+    return;
+  const TWebhelmDM* DM = WebhelmDM();
+  const std::string Root = EvidenceRoot(DM ? DM->AppFolder() : std::string());
+  if (Root.empty())
+    return;
+  TStepFailure Failure;
+  // A host that knows no {taskname} leaves it as it is.
+  const std::string Name = ExpandVariables("{taskname}");
+  Failure.TaskName = Name == "{taskname}" ? std::string() : Name;
+  Failure.TaskID = FTaskID;
+  Failure.StepNum = FStepNum;
+  Failure.Error = StepErrors;
+  std::string Folder, Problems;
+  SaveFailureEvidence(*FSession, Root, Failure, Folder, Problems);
+  if (!Folder.empty()) {
+    LogInfo(itInfo, "Evidence of the failure: " + Folder);
+    SetTaskValue(FTaskID, EVIDENCE_TASK_VALUE, Folder);
+  }
+  if (!Problems.empty())
+    ReportWarnings("The evidence of the failure is not complete:\r\n" + Problems);
+}
+
 TActionFinish::~TActionFinish() {
+  KeepEvidence();
   if (!FSession->Stopped())
     WaitForDownloads(FSession);
   // Closed by this action's own hold when it ends, after the last look at the downloads.

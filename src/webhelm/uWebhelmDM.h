@@ -104,23 +104,40 @@ void ApplyCommonOptions(TCEFObject* Session, TWebhelmAction Action, const TCommo
 // "Can not open URL "..." with message: ..." and returns false.
 bool OpenAddress(TCEFObject* Session, uint32_t TaskID, const std::string& Address);
 
+// ReportError, with the text kept as the running action's error (see TActionFinish).
+void ReportStepError(uint32_t TaskID, int32_t Code, const std::string& Text);
+// Forgets the errors the calling thread's last action reported; at the start of every action.
+void ForgetStepErrors();
+
 // Holds the action's session from its creation on, and is the end of every browser action,
-// also when its work is left through an exception: waits until the session's downloads
-// finish, then closes the session when keep is off or when no task value keeps it for the next
-// action (a host without task values).
+// also when its work is left through an exception: keeps the evidence of a failure, waits until
+// the session's downloads finish, then closes the session when keep is off or when no task
+// value keeps it for the next action (a host without task values).
+//
+// The action failed when it reported an error (ReportStepError) and did not declare Succeeded
+// (an action that goes on after a page that did not open). Then, with an evidence folder set
+// (EvidenceRoot) and the session still running, the evidence is saved (uFailureEvidence), its
+// folder named in an info line and kept as task value EVIDENCE_TASK_VALUE; what could not be
+// saved becomes a warning, never the step's error.
 class TActionFinish {
 public:
-  TActionFinish(TCEFObject* Session, uint32_t TaskID, bool Keep)
-      : FHold(Session), FSession(Session), FTaskID(TaskID), FKeep(Keep) {}
+  TActionFinish(TCEFObject* Session, const TAFActionParams& Params, bool Keep)
+      : FHold(Session), FSession(Session), FTaskID(Params.TaskID), FStepNum(Params.StepNum),
+        FKeep(Keep) {}
   ~TActionFinish();
   TActionFinish(const TActionFinish&) = delete;
   TActionFinish& operator=(const TActionFinish&) = delete;
+  // The action did its job although it reported an error on its way.
+  void Succeeded() { FSucceeded = true; }
 
 private:
+  void KeepEvidence();
   TSessionHold FHold; // ends last: a session closed meanwhile is destroyed then
   TCEFObject* FSession;
   uint32_t FTaskID;
+  int FStepNum;
   bool FKeep;
+  bool FSucceeded = false;
 };
 
 // "An error has occurred: %s" with Text filled in.
