@@ -1,0 +1,19 @@
+# kv_add_gtest(<name> <target> [NOENGINE] [PROPERTIES <property> <value> ...])
+# Every case of the GoogleTest program <target> becomes a test of its own, <name>.<Suite>.<Case>,
+# so that ctest -j spreads the cases of one program over the processors. The cases are listed
+# when ctest runs, not at build time: listing starts the program, which may need a screen.
+# PROPERTIES apply to each case, each with one value (a list would be split on the way).
+# NOENGINE: the program needs no browser engine; it is labelled noengine and built by the target
+# kv_noengine_tests, which the sanitizer builds build and run alone.
+include(GoogleTest)
+
+function(kv_add_gtest name target)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "NOENGINE" "" "PROPERTIES")
+  set(properties ${arg_PROPERTIES})
+  if(arg_NOENGINE)
+    list(APPEND properties LABELS noengine)
+    add_dependencies(kv_noengine_tests ${target})
+  endif()
+  gtest_discover_tests(${target} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST
+                       DISCOVERY_TIMEOUT 120 PROPERTIES ${properties})
+endfunction()
