@@ -6,6 +6,7 @@
 # NOENGINE: the program needs no browser engine; it is labelled noengine and built by the target
 # kv_noengine_tests, which the sanitizer builds build and run alone.
 include(GoogleTest)
+set(kv_listing_environment ${CMAKE_CURRENT_LIST_DIR}/KvListingEnvironment.cmake)
 
 function(kv_add_gtest name target)
   cmake_parse_arguments(PARSE_ARGV 2 arg "NOENGINE" "" "PROPERTIES")
@@ -13,6 +14,11 @@ function(kv_add_gtest name target)
   if(arg_NOENGINE)
     list(APPEND properties LABELS noengine)
     add_dependencies(kv_noengine_tests ${target})
+  endif()
+  # Listing a program's cases starts it, before any test's own environment applies.
+  get_property(includes DIRECTORY PROPERTY TEST_INCLUDE_FILES)
+  if(NOT kv_listing_environment IN_LIST includes)
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${kv_listing_environment})
   endif()
   gtest_discover_tests(${target} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST
                        DISCOVERY_TIMEOUT 120 PROPERTIES ${properties})
