@@ -1,10 +1,10 @@
 #include "uBrowserPage.h"
 
-#include <algorithm>
 #include <QCoreApplication>
 #include <QLayout>
 #include <QLineEdit>
 #include <QWebEngineView>
+#include <algorithm>
 
 namespace {
 
