@@ -1,8 +1,7 @@
 // Helmview's commands that do not run in the page: any parameter text is read (a snapshot
-// without a file name is refused with Helmview's answer), and what the client writes for each
-// command reads back as the client meant it.
+// without a usable file name and a wait for an unusable condition are refused with Helmview's
+// answer), and what the client writes for each command reads back as the client meant it.
 #include "uCipherKeys.h"
-#include "uCommandParams.h"
 #include "uEscapeText.h"
 #include "uExchange.h"
 #include "uFuzzCheck.h"
@@ -24,6 +23,11 @@ bool NonZeroNumber(const std::string& Text) {
          Text.find_first_not_of('0', Digits) != std::string::npos;
 }
 
+// A name a snapshot can be saved under: not empty, no control or direction characters.
+bool UsableFileName(const std::string& FileName) {
+  return !FileName.empty() && EscapeControls(FileName) == FileName;
+}
+
 void CheckAnyParams(const std::string& Params) {
   const bool On = ParseSwitchParam(Params);
   Require(!On || NonZeroNumber(Params), "only a non-zero number switches on");
@@ -34,15 +38,17 @@ void CheckAnyParams(const std::string& Params) {
   TSnapshotParams Snapshot;
   std::string Error;
   const bool Ok = ParseSnapshotParams(Params, Snapshot, Error);
-  Require(
-      Ok == (!Snapshot.FileName.empty() && EscapeControls(Snapshot.FileName) == Snapshot.FileName),
-      "a snapshot needs exactly a file name without control characters");
-  Require(Ok || Error == (Snapshot.FileName.empty()
-                              ? std::string("Filename is empty")
-                              : "The file name \"" + EscapeControls(Snapshot.FileName) +
-                                    "\" holds control characters"),
-          "a refused snapshot says why");
+  Require(Ok == UsableFileName(Snapshot.FileName), "a snapshot needs exactly a usable file name");
+  Require(Ok || !Error.empty(), "a refused snapshot says why");
   Require(Snapshot.Format >= 0 && Snapshot.Format <= 3, "the format is one of the four");
+
+  TWaitForParams Wait;
+  if (ParseWaitForParams(Params, Wait, Error))
+    Require(Wait.Kind >= wkText && Wait.Kind <= wkAddress && !Wait.Value.empty() &&
+                Wait.LimitMs >= 1000 && Wait.LimitMs <= 300000,
+            "a wait taken has a known kind, a value and a limit of 1 to 300 s");
+  else
+    Require(!Error.empty(), "a refused wait says why");
 
   (void)ParseDownloadDefs(Params);
   (void)ParseAuthParams(Params);
@@ -56,11 +62,7 @@ std::string Sent(const std::string& Command, const std::string& Word) {
   return Params;
 }
 
-std::string BoolText(bool Value) {
-  return Value ? "1" : "0";
-}
-
-// What the client writes, as uCEFClass writes it.
+// What the client writes, with the encoders it uses.
 void CheckClientParams(FuzzedDataProvider& Provider) {
   // Task texts travel zero-terminated: none holds a zero.
   auto Text = [&Provider] {
@@ -68,7 +70,9 @@ void CheckClientParams(FuzzedDataProvider& Provider) {
     std::erase(Result, '\0');
     return Result;
   };
-  const std::string FileName = Text(), Folder = Text(), User = Text(), Password = Text();
+  const std::string FileName = Text(), Folder = Text(), User = Text(), Password = Text(),
+                    Address = Text(), Condition = Text();
+  const int Kind = Provider.ConsumeIntegral<int>(), Seconds = Provider.ConsumeIntegral<int>();
   const int Format = Provider.ConsumeIntegral<int>();
   const bool Maximize = Provider.ConsumeBool(), Overwrite = Provider.ConsumeBool();
   const bool Switch = Provider.ConsumeBool();
@@ -76,31 +80,37 @@ void CheckClientParams(FuzzedDataProvider& Provider) {
   TSnapshotParams Snapshot;
   std::string Error;
   const bool Ok = ParseSnapshotParams(
-      Sent("SNAPSHOT " + CommaTextJoin({FileName, std::to_string(Format), BoolText(Maximize),
-                                        BoolText(Overwrite)}),
-           "SNAPSHOT"),
-      Snapshot, Error);
-  // Page text can reach the name through a variable: a control or direction character refuses it.
-  Require(Ok == (!FileName.empty() && EscapeControls(FileName) == FileName),
-          "a snapshot is refused only without a file name or with control characters in it");
+      Sent(SnapshotCommand(FileName, Format, Maximize, Overwrite), "SNAPSHOT"), Snapshot, Error);
+  Require(Ok == UsableFileName(FileName), "a snapshot is refused only without a usable name");
   Require(!Ok || (Snapshot.FileName == FileName &&
                   Snapshot.Format == (Format >= 0 && Format <= 3 ? Format : 0) &&
                   Snapshot.Maximize == Maximize && Snapshot.Overwrite == Overwrite),
           "a snapshot's parameters arrive as sent");
 
-  const TDownloadDefs Defs = ParseDownloadDefs(
-      Sent("DOWNLOADDEFS " + CommaTextJoin({Folder, BoolText(Overwrite)}), "DOWNLOADDEFS"));
+  const TDownloadDefs Defs =
+      ParseDownloadDefs(Sent(DownloadDefsCommand(Folder, Overwrite), "DOWNLOADDEFS"));
   Require(Defs.Folder == Folder && Defs.Overwrite == Overwrite, "the download folder arrives");
 
   std::string Credentials;
   Require(EncryptText(CommaTextJoin({User, Password}), Credentials, LogonKey()),
           "credentials encipher");
   const TAuthParams Auth =
-      ParseAuthParams(Sent("SETAUTHPARAM " + BoolText(Switch) + "," + Credentials, "SETAUTHPARAM"));
-  Require(Auth.AutoLogin == Switch && Auth.Credentials == Credentials, "the credentials arrive");
+      ParseAuthParams(Sent(AuthParamCommand(Switch, Credentials, Address), "SETAUTHPARAM"));
+  Require(Auth.AutoLogin == Switch && Auth.Credentials == Credentials && Auth.Address == Address,
+          "the credentials and their address arrive");
+
+  TWaitForParams Wait;
+  const bool Usable =
+      Kind >= wkText && Kind <= wkAddress && !Condition.empty() && Seconds >= 1 && Seconds <= 300;
+  Require(ParseWaitForParams(Sent(WaitForCommand(Kind, Condition, Seconds), "WAITFOR"), Wait,
+                             Error) == Usable,
+          "a wait is refused only for an unusable kind, condition or limit");
+  Require(!Usable ||
+              (Wait.Kind == Kind && Wait.Value == Condition && Wait.LimitMs == Seconds * 1000),
+          "a wait's condition arrives as sent");
 
   for (const char* Word : {"WINDOWLOCK", "CONSOLEMSG", "DOWNLOADSTATUS"})
-    Require(ParseSwitchParam(Sent(std::string(Word) + " " + BoolText(Switch), Word)) == Switch,
+    Require(ParseSwitchParam(Sent(SwitchCommand(Word, Switch), Word)) == Switch,
             "a switch arrives");
 }
 

@@ -81,13 +81,48 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
             "the parameters are the end of the command as sent");
   }
 
+  // The numbered format: anything read has one spelling, and anything written reads back.
+  uint32_t Seq = 0;
+  std::string Text0;
+  if (DecodeCommand(Command, Seq, Text0))
+    Require(Seq != 0 && EncodeCommand(Seq, Text0) == Command,
+            "a numbered command has one spelling");
+  TExchangeAnswer Answer;
+  if (DecodeAnswer(Command, Answer))
+    Require(EncodeAnswer(Answer) == Command, "an answer has one spelling");
+  const uint32_t Number = static_cast<uint32_t>(Size) * 2654435761u | 1u;
+  Require(DecodeCommand(EncodeCommand(Number, Command), Seq, Text0) && Seq == Number &&
+              Text0 == Command,
+          "a command reads back with its number");
+  for (const TExchangeAnswer& Sent :
+       {TExchangeAnswer{akAnswer, Number, Command}, TExchangeAnswer{akNotice, 0, Command},
+        TExchangeAnswer{akWorking, Number, {}}}) {
+    Require(DecodeAnswer(EncodeAnswer(Sent), Answer) && Answer.Kind == Sent.Kind &&
+                Answer.Seq == Sent.Seq && Answer.Text == Sent.Text,
+            "an answer reads back with its number");
+  }
+  TLostDownload Lost;
+  if (DecodeLostDownload(Command, Lost)) {
+    TLostDownload Again;
+    Require(DecodeLostDownload(EncodeLostDownload(Lost), Again) && Again.Kind == Lost.Kind &&
+                Again.Reason == Lost.Reason && Again.Path == Lost.Path,
+            "a lost download's line reads back");
+  }
+
   // Every page command takes any parameters: it gives a script or declines.
   FuzzedDataProvider Provider(Data, Size);
   const std::string Tag = ResultTags[Provider.ConsumeIntegralInRange<size_t>(0, 9)];
   const std::string Text = Provider.ConsumeRemainingBytesAsString();
   std::string Script;
-  for (const char* Page : PageWords)
-    (void)BuildPageScript(Page, Text, Script);
+  for (const char* Page : PageWords) {
+    const bool Built = BuildPageScript(Page, Text, Script);
+    // A command for a child frame also has the script the frame runs on its own document.
+    const int Frame = CommandFrame(Page, Text);
+    std::string Own;
+    Require(Frame >= -1, "a command's frame is a child frame or the page");
+    Require(Frame < 0 || !Built || BuildFrameOwnScript(Page, Text, Own),
+            "a frame's own script exists wherever the page's does");
+  }
   (void)BuildPageScript(Word, Params, Script);
 
   int Code = -1;

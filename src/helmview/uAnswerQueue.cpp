@@ -2,7 +2,7 @@
 
 namespace {
 
-// As long as the client waits for a script's answer.
+// As long as the client waits for a script's answer to start.
 constexpr int ScriptResultLimitMs = 2000;
 
 } // namespace
@@ -17,20 +17,20 @@ TAnswerQueue::TAnswerQueue(HWND Window, TWriteAnswer Write, QObject* Parent)
   });
 }
 
-void TAnswerQueue::Post(int Code, const std::string& Text) {
-  FResult = Text;
-  FPending.emplace_back(Code, Text);
+void TAnswerQueue::Post(int Code, const TExchangeAnswer& Answer) {
+  FResult = Answer;
+  FPending.emplace_back(Code, Answer);
   if (!PostMessage(FWindow, WM_CEF_ANSWER, WPARAM(Code), 0)) {
     FPending.pop_back();
-    FWrite(Code, Text);
+    FWrite(Code, Answer);
   }
 }
 
-void TAnswerQueue::PostPage(int Code, const std::string& Text) {
+void TAnswerQueue::PostPage(int Code, const TExchangeAnswer& Answer) {
   if (FScriptsRunning > 0)
-    FHeld.emplace_back(Code, Text);
+    FHeld.emplace_back(Code, Answer);
   else
-    Post(Code, Text);
+    Post(Code, Answer);
 }
 
 void TAnswerQueue::ScriptStarted() {
@@ -45,17 +45,17 @@ void TAnswerQueue::ScriptFinished() {
   }
 }
 
-std::string TAnswerQueue::Take() {
+TExchangeAnswer TAnswerQueue::Take() {
   if (FPending.empty())
     return FResult;
-  std::string Text = std::move(FPending.front().second);
+  TExchangeAnswer Answer = std::move(FPending.front().second);
   FPending.pop_front();
-  return Text;
+  return Answer;
 }
 
 void TAnswerQueue::PostHeld() {
-  std::deque<std::pair<int, std::string>> Held;
+  std::deque<std::pair<int, TExchangeAnswer>> Held;
   Held.swap(FHeld);
-  for (const auto& [Code, Text] : Held)
-    Post(Code, Text);
+  for (const auto& [Code, Answer] : Held)
+    Post(Code, Answer);
 }

@@ -8,6 +8,10 @@
 
 namespace {
 
+// Enough for a click's chain of redirects, while a page that navigates its frames without end
+// costs nothing.
+constexpr size_t AskedKept = 32;
+
 // How the engine asks about leaving a page whose beforeunload handler objects: a confirm with
 // its own text.
 QString LeaveQuestion() {
@@ -105,11 +109,18 @@ bool TBrowserPage::acceptNavigationRequest(const QUrl& Url, NavigationType Type,
                         QStringLiteral("Helmview"));
     return false;
   }
+  FAsked.push_back(Url);
+  if (FAsked.size() > AskedKept)
+    FAsked.pop_front();
   if (IsMainFrame)
     emit MainFrameNavigationRequested(Url);
   else
     emit FrameNavigationRequested(Url, Type == NavigationTypeRedirect);
   return QWebEnginePage::acceptNavigationRequest(Url, Type, IsMainFrame);
+}
+
+bool TBrowserPage::AskedFor(const QUrl& Url) const {
+  return std::find(FAsked.rbegin(), FAsked.rend(), Url) != FAsked.rend();
 }
 
 void TBrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& Message,

@@ -6,6 +6,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineUrlRequestInterceptor>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -40,6 +41,9 @@ public:
   bool InDialog() const { return !FDialog.isNull(); }
   // Closes that dialog as Cancel; the page may be deleted once InDialog is false.
   void CancelDialog();
+  // One of the last addresses this page's frames asked to navigate to, server redirects
+  // included: a download is the answer to such a navigation.
+  bool AskedFor(const QUrl& Url) const;
 signals:
   void MainFrameNavigationRequested(const QUrl& Url);
   // Redirect: the engine follows a server's redirect of a navigation already announced.
@@ -60,6 +64,7 @@ protected:
 
 private:
   QPointer<QMessageBox> FDialog;
+  std::deque<QUrl> FAsked; // newest last
   // The answer: accepted or not, and for a prompt its text in Text.
   bool Answer(const QString& Kind, const QUrl& Origin, const QString& Message, QString* Text);
 };

@@ -3,6 +3,7 @@
 #include "../common/CoreApi.h"
 #include "../common/uDownloadJournal.h"
 #include "../common/uEscapeText.h"
+#include "../common/uExchange.h"
 #include "../platform/uIniFile.h"
 
 #include <QDir>
@@ -187,7 +188,7 @@ std::string TDownloads::Refusal(QWebEngineDownloadRequest* Download) {
              " downloads since the task last acted on it";
   else
     return {};
-  FLost.push_back("Given up|" + Reason + "|" + Name);
+  FLost.push_back(EncodeLostDownload({lkGivenUp, Reason, Name}));
   return "The download of \"" + EscapeControls(Name) + "\" was refused: " + Reason;
 }
 
@@ -218,7 +219,7 @@ void TDownloads::DownloadUpdated(QWebEngineDownloadRequest* Download) {
   switch (Download->state()) {
   case QWebEngineDownloadRequest::DownloadCompleted:
     emit StatusText(Path + " completed");
-    emit DownloadEnded(QStringLiteral("Download Completed"));
+    emit DownloadEnded(QString::fromLatin1(NOTICE_DOWNLOAD_COMPLETED));
     Ended(Download);
     break;
   case QWebEngineDownloadRequest::DownloadCancelled:
@@ -228,10 +229,11 @@ void TDownloads::DownloadUpdated(QWebEngineDownloadRequest* Download) {
       const QString Reason = Download->state() == QWebEngineDownloadRequest::DownloadInterrupted
                                  ? Download->interruptReasonString()
                                  : QStringLiteral("cancelled");
-      FLost.push_back("Failed|" + Reason.toStdString() + "|" + It->second.Path.toStdString());
+      FLost.push_back(
+          EncodeLostDownload({lkFailed, Reason.toStdString(), It->second.Path.toStdString()}));
     }
     emit StatusText(Path + " canceled");
-    emit DownloadEnded(QStringLiteral("Download Cancelled"));
+    emit DownloadEnded(QString::fromLatin1(NOTICE_DOWNLOAD_CANCELLED));
     Ended(Download);
     break;
   case QWebEngineDownloadRequest::DownloadInProgress:
@@ -292,7 +294,7 @@ void TDownloads::GiveUp(QWebEngineDownloadRequest* Download, const std::string& 
   auto Node = FRunning.extract(Download);
   if (Node.empty())
     return;
-  FLost.push_back("Given up|" + Reason + "|" + Node.mapped().Path.toStdString());
+  FLost.push_back(EncodeLostDownload({lkGivenUp, Reason, Node.mapped().Path.toStdString()}));
   // The engine removes the file of a cancelled download itself.
   Download->cancel();
   WriteJournal();

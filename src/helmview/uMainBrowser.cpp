@@ -9,7 +9,6 @@
 #include "uAnswerQueue.h"
 #include "uAuthentication.h"
 #include "uBrowserPage.h"
-#include "uCommandParams.h"
 #include "uDownloads.h"
 #include "uEngineLog.h"
 #include "uLoadState.h"
@@ -54,6 +53,9 @@ constexpr int MaxPopupsPerPage = 20;
 // How long a closing Helmview waits for the client to take the report of lost downloads (the
 // client asks every 500 ms while downloads run).
 constexpr int LostReportWaitMs = 5000;
+// A script's result larger than this is announced as work in progress first: writing and
+// reading it may take longer than the client's wait for an answer to start.
+constexpr qsizetype LargeAnswerChars = 1 << 20;
 // How long after its last load a page keeps the browser from closing: a page may start a
 // download by a timer or a script shortly after it has loaded, and that download is the task's
 // file, not to be dropped by the close.
@@ -96,11 +98,14 @@ TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile,
   });
   connect(FLoad, &TLoadState::LoadEnded, this, &TMainBrowser::WebhelmLoadEnded);
   connect(FLoad, &TLoadState::FrameAddressChanged, this, &TMainBrowser::WebhelmAddressChange);
-  connect(FLoad, &TLoadState::ClickSettled, this, [this] { PostPageAnswer(acReady, CEF_READY); });
+  connect(FLoad, &TLoadState::ClickSettled, this, [this] {
+    FLoadOwner = FLoadCommand;
+    PostLoadAnswer(acReady, CEF_READY);
+  });
   FWait = new TPageWait(this);
-  connect(FWait, &TPageWait::Met, this, [this] { PostAnswer(acLinks, CEF_OK); });
+  connect(FWait, &TPageWait::Met, this, [this] { PostAnswer(FWaitCommand, acLinks, CEF_OK); });
   connect(FWait, &TPageWait::Failed, this, [this](const std::string& Error) {
-    PostErrorAnswer(Error.empty() ? std::string(CEF_WAIT_NOT_MET) : Error);
+    PostErrorAnswer(FWaitCommand, Error.empty() ? std::string(CEF_WAIT_NOT_MET) : Error);
   });
   FRendererWatch = new TRendererWatch(this);
   connect(FRendererWatch, &TRendererWatch::RendererEnded, this,
@@ -152,7 +157,7 @@ TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile,
   FDownloads->SetLimits(
       ReadDownloadLimits(ConfigFileName("webhelm", "CEFConfig.ini", FGlobal.AppFolder)));
   connect(FDownloads, &TDownloads::DownloadEnded, this,
-          [this](const QString& Notice) { PostAnswer(acHtml, Notice.toStdString()); });
+          [this](const QString& Notice) { PostNotice(Notice.toStdString()); });
   connect(FDownloads, &TDownloads::StatusText, this,
           [this](const QString& Text) { ShowStatusText(1, Text.toStdString()); });
   FAuthentication = new TAuthentication(this);
@@ -167,11 +172,20 @@ TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile,
             else
               WebhelmConsoleMessage(Message, 0, QStringLiteral("Helmview"));
           });
-  FExtension = new TMyExtension(this);
-  FFrameWatch = new TFrameLoadWatch(this);
+  FFrameRelay = new TFrameRelay(this);
   connect(
-      FExtension, &TMyExtension::ScriptResult, this,
-      [this](const QString& Tag, const QString& Text) { WebhelmScriptResult(Tag, Text, false); });
+      FFrameRelay, &TFrameRelay::FrameResults, this,
+      [this](uint32_t Seq, const QList<QPair<QString, QString>>& Results, const QString& Error) {
+        if (Seq != FRelayed)
+          return DropUnasked("a frame's result nobody asked for");
+        FRelayed = 0;
+        if (Error.isEmpty())
+          WebhelmScriptResults(Seq, Results);
+        else
+          PostErrorAnswer(Seq, "The frame cannot run Helmview's script: " + Error.toStdString());
+        FAnswers->ScriptFinished();
+      });
+  FFrameWatch = new TFrameLoadWatch(this);
   connect(FFrameWatch, &TFrameLoadWatch::FrameLoaded, this, [this](const QUrl& Address) {
     if (!FClosing)
       FLoad->FrameLoaded(Address);
@@ -230,12 +244,10 @@ void TMainBrowser::FormCreate() {
     return WndProc(Msg, wParam, lParam);
   });
   FAnswers = new TAnswerQueue(
-      FHandle, [this](int Code, const std::string& Text) { ShowResult(Code, Text); }, this);
-  const std::string Exchange =
-      FGlobal.ExchangeFolder.empty() ? FGlobal.TempFolder : FGlobal.ExchangeFolder;
-  FCmdDataFile = CommandFileName(Exchange, FHandle);
-  FOutDataFile = AnswerFileName(Exchange, FHandle);
-  FDownloads->SetJournal(DownloadJournalFileName(Exchange, FHandle));
+      FHandle, [this](int Code, const TExchangeAnswer& Answer) { ShowResult(Code, Answer); }, this);
+  FExchangeFolder = FGlobal.ExchangeFolder.empty() ? FGlobal.TempFolder : FGlobal.ExchangeFolder;
+  FCmdDataFile = CommandFileName(FExchangeFolder, FHandle);
+  FDownloads->SetJournal(DownloadJournalFileName(FExchangeFolder, FHandle));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -291,7 +303,7 @@ void TMainBrowser::CreateBrowser() {
 
 TBrowserPage* TMainBrowser::NewPage() {
   auto* Page = new TBrowserPage(FProfile, this);
-  if (!InstallScriptBridge(Page, FExtension, FFrameWatch))
+  if (!InstallScriptBridge(Page, FFrameWatch, FFrameRelay))
     ShowStatusText(1, "The script interface cannot be installed");
   Page->NewWindow = [this, Page] { return OpenPopup(Page); };
   Page->AcceptDialogs = FGlobal.AcceptDialogs;
@@ -307,11 +319,23 @@ TBrowserPage* TMainBrowser::NewPage() {
           [this, Page](const QWebEngineLoadingInfo& Info) {
             if (Page->Opener && !Page->Committed && WebhelmPopupLoading(Page, Info))
               return;
-            if (Page != FPage || FClosing || FRendererWatch->Restarting(Page))
+            if (Page != FPage || FClosing)
               return;
-            if (Info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+            const bool Started = Info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
+            // A load started again in a new renderer goes on as the one given up, but is the
+            // latest command's, like every load that starts.
+            if (Started)
+              FLoadOwner = FLoadCommand;
+            if (FRendererWatch->Restarting(Page))
+              return;
+            // A load given up with the renderer that held it may report its end, without a
+            // cause, after the next load has started: it is no failure of that load.
+            if (Info.status() == QWebEngineLoadingInfo::LoadFailedStatus && Info.errorCode() == 0 &&
+                Info.errorString().isEmpty() && Info.url() != FNavigationUrl)
+              return;
+            if (Started) {
               FLoad->LoadStarted();
-            else {
+            } else {
               FLoad->LoadFinished(Info);
               FSinceLoadEnd.start();
             }
@@ -333,8 +357,11 @@ TBrowserPage* TMainBrowser::NewPage() {
   });
   connect(Page, &TBrowserPage::FrameNavigationRequested, this,
           [this, Page](const QUrl& Url, bool Redirect) {
-            if (Page == FPage && !FClosing)
-              FLoad->FrameNavigation(Url, Redirect);
+            if (Page != FPage || FClosing)
+              return;
+            if (!FLoad->InLoading())
+              FLoadOwner = FLoadCommand;
+            FLoad->FrameNavigation(Url, Redirect);
           });
   // A pop-up that closes itself gives the window back to its opener; the first page stays.
   connect(Page, &QWebEnginePage::windowCloseRequested, this, [this, Page] { ClosePopup(Page); });
@@ -396,9 +423,12 @@ void TMainBrowser::AdoptPopup(TBrowserPage* Popup) {
   FPage = Popup;
   if (FView)
     FView->setPage(Popup);
-  // Its load started while it was not yet the window's page.
-  if (Popup->LoadSeen && !Popup->Committed)
+  // Its load started while it was not yet the window's page; it is the load of the click that
+  // opened it.
+  if (Popup->LoadSeen && !Popup->Committed) {
+    FLoadOwner = FLoadCommand;
     FLoad->LoadStarted();
+  }
 }
 
 void TMainBrowser::ClosePopup(TBrowserPage* Popup) {
@@ -425,8 +455,10 @@ void TMainBrowser::ClosePopup(TBrowserPage* Popup) {
   FWait->PageChanged(Opener, false);
   if (FLoad->InLoading())
     FLoad->EndLoading();
-  else if (!Popup->LoadSeen)
-    PostPageAnswer(acReady, CEF_READY); // the click that opened it is done
+  else if (!Popup->LoadSeen) {
+    FLoadOwner = FLoadCommand;
+    PostLoadAnswer(acReady, CEF_READY); // the click that opened it is done
+  }
 }
 
 bool TMainBrowser::WebhelmPopupLoading(TBrowserPage* Popup, const QWebEngineLoadingInfo& Info) {
@@ -528,10 +560,10 @@ void TMainBrowser::CloseBrowser() {
       Qt::QueuedConnection);
 }
 
-LRESULT TMainBrowser::WndProc(uint32_t Msg, WPARAM wParam, LPARAM) {
+LRESULT TMainBrowser::WndProc(uint32_t Msg, WPARAM wParam, LPARAM lParam) {
   switch (Msg) {
   case WM_CEF_EXCHANGE:
-    CommandProcess();
+    CommandProcess(uint32_t(lParam));
     return 0;
   case WM_CEF_ANSWER:
     ShowResult(int(wParam), FAnswers->Take());
@@ -579,82 +611,114 @@ void TMainBrowser::ShowStatusText(int ANum, const std::string& aText) {
 // ---------------------------------------------------------------------------------------------
 // The exchange
 
-std::string TMainBrowser::ReadCommand() {
-  std::string Text, Error;
-  if (!DecryptFromFile(FCmdDataFile, Text, Error))
-    return {};
-  return Text;
-}
-
-void TMainBrowser::CommandProcess() {
+void TMainBrowser::CommandProcess(uint32_t Announced) {
+  std::string Data, Text, Error;
+  uint32_t Seq = 0;
+  if (!DecryptFromFile(FCmdDataFile, Data, Error) || !DecodeCommand(Data, Seq, Text))
+    Seq = Announced; // unreadable: answered as the empty command
+  // A command announced twice, or overwritten by a later one before it was read, is not run
+  // again: its client has given up on it.
+  if (Seq != Announced || Seq <= FLastCommand) {
+    DropUnasked("a command that was replaced or announced again");
+    return;
+  }
+  FLastCommand = Seq;
   std::string Word, Params;
-  SplitCommand(ReadCommand(), Word, Params);
+  SplitCommand(Text, Word, Params);
   if (Word == "OPEN") {
-    OpenAddress(Params);
+    OpenAddress(Seq, Params);
   } else if (Word == "EXIT") {
     // The ready answer goes out before the close: both travel through the same queue.
-    PostAnswer(acReady, CEF_READY);
+    PostAnswer(Seq, acReady, CEF_READY);
     PostMessage(FHandle, WM_CLOSE, 0, 0);
   } else if (Word == "WINDOWLOCK") {
-    SetWindowLock(Params);
+    SetWindowLock(Seq, Params);
   } else if (Word == "WAITFORDONE") {
-    SetWaitForDone();
+    SetWaitForDone(Seq);
   } else if (Word == "WAITFOR") {
-    WaitForCondition(Params);
+    WaitForCondition(Seq, Params);
   } else if (Word == "CONSOLEMSG") {
-    GetConsoleMSG(Params);
+    GetConsoleMSG(Seq, Params);
   } else if (Word == "DOWNLOADDEFS") {
-    SetDownloadDefs(Params);
+    SetDownloadDefs(Seq, Params);
   } else if (Word == "DOWNLOADSTATUS") {
-    ReturnDownloadStatus(Params);
+    ReturnDownloadStatus(Seq, Params);
   } else if (Word == "SETAUTHPARAM") {
-    SetAuthParam(Params);
+    SetAuthParam(Seq, Params);
   } else if (Word == "SNAPSHOT") {
-    DoSnapshot(Params);
+    DoSnapshot(Seq, Params);
   } else {
-    RunPageScript(Word, Params);
+    RunPageScript(Seq, Word, Params);
   }
 }
 
-void TMainBrowser::RunPageScript(const std::string& Word, const std::string& Params) {
+void TMainBrowser::RunPageScript(uint32_t Seq, const std::string& Word, const std::string& Params) {
   std::string Script;
   if (!BuildPageScript(Word, Params, Script)) {
-    PostErrorAnswer("Unknown command \"" + Word + "\"");
+    PostErrorAnswer(Seq, "Unknown command \"" + Word + "\"");
   } else if (!FPage || FClosing) {
-    PostErrorAnswer("Browser is not ready");
+    PostErrorAnswer(Seq, "Browser is not ready");
   } else {
     if (Word == "SUBMITFORM" || Word == "BUTTONCLICK" || Word == "LINKCLICK") {
+      FLoadCommand = Seq;
       FLoad->ClickSent();
       FPage->Popups = 0;
       FDownloads->TaskActed();
     }
     FAnswers->ScriptStarted();
-    FPage->runJavaScript(CapturingScript(Q(Script)), [this](const QVariant& Value) {
-      for (const auto& [Text, Tag] : CapturedResults(Value))
-        WebhelmScriptResult(Tag, Text, true);
+    // In Helmview's own world: nothing the page runs can see the script or answer for it.
+    QString Run = CapturingScript(Q(Script));
+    const int Frame = CommandFrame(Word, Params);
+    std::string Own;
+    FRelayed = 0;
+    if (Frame >= 0 && BuildFrameOwnScript(Word, Params, Own)) {
+      Run = RelayingScript(Frame, Seq, Q(Script),
+                           Q(ScriptLiteral(CapturingScript(Q(Own)).toStdString())));
+      FRelayed = Seq;
+    }
+    FPage->runJavaScript(Run, HelmviewWorldId(), [this, Seq](const QVariant& Value) {
+      // A frame of another origin answers through the relay, or the script limit ends the wait.
+      if (IsRelayed(Value))
+        return;
+      if (FRelayed == Seq)
+        FRelayed = 0;
+      WebhelmScriptResults(Seq, CapturedResults(Value));
       FAnswers->ScriptFinished();
     });
   }
 }
 
-void TMainBrowser::PostPageAnswer(int Code, const std::string& Text) {
-  FAnswers->PostPage(Code, Text);
+void TMainBrowser::PostLoadAnswer(int Code, const std::string& Text) {
+  FAnswers->PostPage(Code, {FLoadOwner == 0 ? akNotice : akAnswer, FLoadOwner, Text});
 }
 
-void TMainBrowser::PostAnswer(int Code, const std::string& Text) {
-  FAnswers->Post(Code, Text);
+void TMainBrowser::PostAnswer(uint32_t Seq, int Code, const std::string& Text) {
+  FAnswers->Post(Code, {akAnswer, Seq, Text});
 }
 
-void TMainBrowser::PostErrorAnswer(const std::string& Text) {
-  PostAnswer(acLinks, std::string(CEF_HOST_ERROR) + Text);
+void TMainBrowser::PostErrorAnswer(uint32_t Seq, const std::string& Text) {
+  PostAnswer(Seq, acLinks, std::string(CEF_HOST_ERROR) + Text);
 }
 
-void TMainBrowser::ShowResult(int Code, const std::string& Text) {
+void TMainBrowser::PostNotice(const std::string& Text) {
+  FAnswers->Post(acHtml, {akNotice, 0, Text});
+}
+
+void TMainBrowser::DropUnasked(const std::string& What) {
+  WebhelmConsoleMessage(QStringLiteral("Helmview dropped %1").arg(Q(What)), 0,
+                        QStringLiteral("Helmview"));
+}
+
+void TMainBrowser::ShowResult(int Code, const TExchangeAnswer& Answer) {
   if (FInWaitForDone)
     return;
-  const std::string& Answer = Code == acReady ? std::string(CEF_READY) : Text;
+  TExchangeAnswer Sent = Answer;
+  if (Code == acReady && Sent.Kind != akWorking)
+    Sent.Text = CEF_READY;
+  const uint32_t Number = ++FAnswerNumber;
+  const std::string File = AnswerFileName(FExchangeFolder, FHandle, Number);
   std::string Error;
-  if (!EncryptToFile(FOutDataFile, Answer, Error)) {
+  if (!EncryptToFile(File, EncodeAnswer(Sent), Error)) {
     ShowStatusText(1, Error);
     return;
   }
@@ -662,20 +726,25 @@ void TMainBrowser::ShowResult(int Code, const std::string& Text) {
     ShowStatusText(1, "Ok");
     // A client that is gone (a Helmview woken after its session gave it up) reads nothing more
     // and has already removed its exchange files: leave no answer behind it.
-    if (!PostMessage(FGlobal.ClientWindow, WM_CEF_EXCHANGE, 2, 0) &&
+    if (!PostMessage(FGlobal.ClientWindow, WM_CEF_EXCHANGE, EXCHANGE_ANSWER, LPARAM(Number)) &&
         WindowGone(FGlobal.ClientWindow))
-      std::remove(FOutDataFile.c_str());
+      std::remove(File.c_str());
   }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Commands on the window
 
-void TMainBrowser::OpenAddress(const std::string& Address) {
+void TMainBrowser::OpenAddress(uint32_t Seq, const std::string& Address) {
   if (!FPage || FClosing) {
-    PostErrorAnswer("Browser is not ready");
+    PostErrorAnswer(Seq, "Browser is not ready");
     return;
   }
+  FLoadCommand = Seq;
+  // The engine reports the end of a load in progress as the end of the new one, without a
+  // start of its own: the load in progress is this command's now.
+  if (FLoad->InLoading())
+    FLoadOwner = Seq;
   const QUrl Url = QUrl::fromUserInput(Q(Address));
   FInterceptor->SetReferrer(QUrl());
   FAuthentication->Opening(Url);
@@ -686,38 +755,40 @@ void TMainBrowser::OpenAddress(const std::string& Address) {
   FRendererWatch->Load(FPage, Url);
 }
 
-void TMainBrowser::SetWindowLock(const std::string& AParams) {
+void TMainBrowser::SetWindowLock(uint32_t Seq, const std::string& AParams) {
   FWindowLocked = ParseSwitchParam(AParams);
-  PostAnswer(acReady, CEF_READY);
+  PostAnswer(Seq, acReady, CEF_READY);
 }
 
-void TMainBrowser::SetWaitForDone() {
+void TMainBrowser::SetWaitForDone(uint32_t Seq) {
   ui->pNavig->show();
   ui->pDone->show();
   FInWaitForDone = true;
+  FDoneCommand = Seq;
 }
 
-void TMainBrowser::WaitForCondition(const std::string& AParams) {
+void TMainBrowser::WaitForCondition(uint32_t Seq, const std::string& AParams) {
   TWaitForParams Wait;
   std::string Error;
-  if (!ParseWaitForParams(AParams, Wait, Error))
-    PostErrorAnswer(Error);
-  else if (!FPage || FClosing)
-    PostErrorAnswer("Browser is not ready");
-  else
+  if (!ParseWaitForParams(AParams, Wait, Error)) {
+    PostErrorAnswer(Seq, Error);
+  } else if (!FPage || FClosing) {
+    PostErrorAnswer(Seq, "Browser is not ready");
+  } else {
+    FWaitCommand = Seq;
     FWait->Start(FPage, Wait, FLoad->InLoading());
+  }
 }
 
 void TMainBrowser::bDoneClick() {
   ui->pNavig->hide();
   ui->pDone->hide();
   FInWaitForDone = false;
-  PostAnswer(acReady, CEF_READY);
+  PostAnswer(FDoneCommand, acReady, CEF_READY);
 }
 
-void TMainBrowser::GetConsoleMSG(const std::string& AParams) {
-  // Queued behind the answers posted before it, so none of them overwrites the console text.
-  PostAnswer(acConsole, FConsole.Text());
+void TMainBrowser::GetConsoleMSG(uint32_t Seq, const std::string& AParams) {
+  PostAnswer(Seq, acConsole, FConsole.Text());
   if (ParseSwitchParam(AParams))
     FConsole.Clear();
 }
@@ -740,7 +811,7 @@ void TMainBrowser::WebhelmLoadEnded(const std::string& Failure, bool Answer, boo
   if (!Answer)
     return;
   if (!Error.empty()) {
-    PostPageAnswer(acLinks, std::string(CEF_HOST_ERROR) + Error);
+    PostLoadAnswer(acLinks, std::string(CEF_HOST_ERROR) + Error);
     return;
   }
   if (!Final && FPage) {
@@ -778,10 +849,13 @@ void TMainBrowser::PostLoadReady() {
   // "add related item" window): the ready answer waits for that, so that the next command finds
   // the opener again.
   if (FPage && FPage->Opener) {
-    QTimer::singleShot(PopupSettleMs, this, [this] { PostPageAnswer(acReady, CEF_READY); });
+    const uint32_t Owner = FLoadOwner;
+    QTimer::singleShot(PopupSettleMs, this, [this, Owner] {
+      FAnswers->PostPage(acReady, {Owner == 0 ? akNotice : akAnswer, Owner, CEF_READY});
+    });
     return;
   }
-  PostPageAnswer(acReady, CEF_READY);
+  PostLoadAnswer(acReady, CEF_READY);
 }
 
 void TMainBrowser::WebhelmAddressChange(const QUrl& Url) {
@@ -801,72 +875,86 @@ void TMainBrowser::WebhelmEngineLog() {
     WebhelmConsoleMessage(Line, 0, QStringLiteral("engine"));
 }
 
-void TMainBrowser::WebhelmScriptResult(const QString& Tag, const QString& Text, bool Command) {
-  int Code = 0;
-  std::string Pending;
-  if (!TranslateScriptResult(Tag.toStdString(), Text.toStdString(), Code, Pending))
-    return;
-  if (!Command) {
-    PostPageAnswer(Code, Pending);
-    return;
+void TMainBrowser::WebhelmScriptResults(uint32_t Seq,
+                                        const QList<QPair<QString, QString>>& Results) {
+  bool Answered = false;
+  for (const auto& [Text, Tag] : Results) {
+    int Code = 0;
+    std::string Pending;
+    // Only the first result answers, and only while no later command has come.
+    if (Answered || Seq != FLastCommand ||
+        !TranslateScriptResult(Tag.toStdString(), Text.toStdString(), Code, Pending)) {
+      DropUnasked("a script result nobody asked for (\"" + Tag.left(40).toStdString() + "\")");
+      continue;
+    }
+    Answered = true;
+    if (Text.size() > LargeAnswerChars)
+      FAnswers->Post(Code, {akWorking, Seq, {}});
+    PostAnswer(Seq, Code, Pending);
+    if (Code == acSubmit || Code == acButtonClick || Code == acLinkClick)
+      FLoad->ClickAnswered(Pending == CEF_OK);
   }
-  PostAnswer(Code, Pending);
-  if (Code == acSubmit || Code == acButtonClick || Code == acLinkClick)
-    FLoad->ClickAnswered(Pending == CEF_OK);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Downloads and logons
 
-void TMainBrowser::SetDownloadDefs(const std::string& AParams) {
+void TMainBrowser::SetDownloadDefs(uint32_t Seq, const std::string& AParams) {
   const TDownloadDefs Defs = ParseDownloadDefs(AParams);
   FDownloads->SetDownloadDefs(Defs.Folder, Defs.Overwrite);
-  PostAnswer(acReady, CEF_READY);
+  PostAnswer(Seq, acReady, CEF_READY);
 }
 
-void TMainBrowser::ReturnDownloadStatus(const std::string& AParams) {
+void TMainBrowser::ReturnDownloadStatus(uint32_t Seq, const std::string& AParams) {
   // A closing page may still start a download: it counts as running until its grace is over.
-  std::string Answer = FDownloads->InFileDownloading() || FCloseGrace.isActive() ? "-1" : "0";
+  const bool Running = FDownloads->InFileDownloading() || FCloseGrace.isActive();
   // Only a client that asks for the report gets lines after the status.
-  if (ParseSwitchParam(AParams))
-    for (const std::string& Line : FDownloads->TakeReport())
-      Answer += "\r\n" + Line;
-  PostAnswer(acLinks, Answer);
+  PostAnswer(Seq, acLinks,
+             EncodeDownloadStatus(Running, ParseSwitchParam(AParams) ? FDownloads->TakeReport()
+                                                                     : std::vector<std::string>()));
 }
 
 void TMainBrowser::WebhelmBeforeDownload(QWebEngineDownloadRequest* Download) {
   // Not accepting a request cancels it. While the browser closes, a download of its page is
-  // still taken (the page lives until then).
-  if (!Download || !FPage || Download->page() != FPage)
+  // still taken (the page lives until then). The engine cannot name the page of a download whose
+  // document has been replaced meanwhile (and fails when asked): the pages' own records of what
+  // they asked for decide. A download that answers no navigation (a link's download attribute)
+  // comes from the document on screen.
+  if (!Download || !FPage)
     return;
+  if (!FPage->AskedFor(Download->url())) {
+    for (const TBrowserPage* Page : findChildren<TBrowserPage*>())
+      if (Page != FPage && Page->AskedFor(Download->url()))
+        return;
+  }
   const std::string Refusal = FDownloads->Refusal(Download);
   if (!Refusal.empty()) {
     WebhelmConsoleMessage(Q(Refusal), 0, QStringLiteral("Helmview"));
   } else {
-    ShowResult(acHtml, "Begin download");
+    ShowResult(acHtml, {akNotice, 0, NOTICE_DOWNLOAD_BEGUN});
     FDownloads->Accept(Download);
   }
   if (FLoad->InFrameLoading())
     FLoad->EndLoading();
 }
 
-void TMainBrowser::SetAuthParam(const std::string& AParams) {
+void TMainBrowser::SetAuthParam(uint32_t Seq, const std::string& AParams) {
   const TAuthParams Auth = ParseAuthParams(AParams);
   // Credentials belong to the address the step opens, or else to the page it works on.
   const QUrl For =
       Auth.Address.empty() ? (FPage ? FPage->url() : QUrl()) : QUrl::fromUserInput(Q(Auth.Address));
   FAuthentication->SetAuthParam(Auth.AutoLogin, Auth.Credentials, For);
-  PostAnswer(acReady, CEF_READY);
+  PostAnswer(Seq, acReady, CEF_READY);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Snapshot
 
-void TMainBrowser::DoSnapshot(const std::string& AParams) {
+void TMainBrowser::DoSnapshot(uint32_t Seq, const std::string& AParams) {
   TSnapshotParams Snapshot;
   std::string Error;
   if (!ParseSnapshotParams(AParams, Snapshot, Error)) {
-    PostErrorAnswer(Error);
+    PostErrorAnswer(Seq, Error);
     return;
   }
   const std::string& File = Snapshot.FileName;
@@ -896,7 +984,7 @@ void TMainBrowser::DoSnapshot(const std::string& AParams) {
     Settle(SnapshotSettleMs);
   }
   if (!Error.empty())
-    PostErrorAnswer(Error);
+    PostErrorAnswer(Seq, Error);
   else
-    PostAnswer(acLinks, CEF_OK);
+    PostAnswer(Seq, acLinks, CEF_OK);
 }

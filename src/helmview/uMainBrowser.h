@@ -1,14 +1,18 @@
 #pragma once
 // TMainBrowser, Helmview's only main window: the embedded browser with its address field,
 // navigation and Done buttons and status bar. Its window handle is a platform message window:
-// the client posts commands to it (WM_CEF_EXCHANGE) and shows or hides it (WM_SHOWWINDOW); the
-// answers go to the exchange file named after that handle and are announced to the client.
+// the client posts commands to it (WM_CEF_EXCHANGE) and shows or hides it (WM_SHOWWINDOW); each
+// answer goes to an exchange file of its own, numbered, and is announced to the client
+// (docs/exchange.md).
+#include "../common/uExchange.h"
 #include "../platform/uMessages.h"
 #include "uCEFGlobal.h"
 #include "uConsoleText.h"
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QMainWindow>
+#include <QPair>
 #include <QTimer>
 #include <QUrl>
 #include <memory>
@@ -24,8 +28,8 @@ class TAuthentication;
 class TBrowserPage;
 class TDownloads;
 class TReferrerInterceptor;
-class TMyExtension;
 class TFrameLoadWatch;
+class TFrameRelay;
 class TLoadState;
 class TPageWait;
 class TAnswerQueue;
@@ -33,22 +37,6 @@ class TRendererWatch;
 namespace Ui {
 class TMainBrowser;
 }
-
-// Answer codes of the answer message (wParam): where an answer came from.
-enum TAnswerCode {
-  acHtml = 0, // GETHTML result and the download notices
-  acText = 1,
-  acLinks = 2, // also host errors, DOWNLOADSTATUS, SNAPSHOT
-  acForms = 3,
-  acSetElement = 4,
-  acSubmit = 5,
-  acButtonClick = 6,
-  acReady = 7, // the ready answer
-  acFrameCount = 8,
-  acLinkClick = 9,
-  acConsole = 10,
-  acSelectOptions = 11,
-};
 
 class TMainBrowser : public QMainWindow {
   Q_OBJECT
@@ -59,7 +47,8 @@ public:
   // The window handle the client talks to; 0 when the message window could not be created.
   HWND Handle() const { return FHandle; }
   const std::string& CmdDataFile() const { return FCmdDataFile; }
-  const std::string& OutDataFile() const { return FOutDataFile; }
+  // The exchange folder: the answers' files are named by AnswerFileName.
+  const std::string& ExchangeFolder() const { return FExchangeFolder; }
 
 signals:
   // The browser has been closed for good; the application may end.
@@ -78,10 +67,11 @@ private:
   TCEFGlobal FGlobal;
   QWebEngineProfile* FProfile;
   TReferrerInterceptor* FInterceptor;
-  TMyExtension* FExtension;
   TFrameLoadWatch* FFrameWatch;
+  TFrameRelay* FFrameRelay;
   TLoadState* FLoad;
   TPageWait* FWait;
+  uint32_t FRelayed = 0;  // the command whose script a frame of another origin runs
   int FRedirectProbe = 0; // number of the latest look for a client-side redirect
   TRendererWatch* FRendererWatch;
   TAnswerQueue* FAnswers = nullptr;
@@ -97,7 +87,13 @@ private:
   std::string FLoadError;     // why the load in progress failed; its end answers with it
   QUrl FNavigationUrl;        // where the window's latest main-frame navigation goes
   bool FMainCommitted = true; // that navigation's page has replaced the one before
-  std::string FCmdDataFile, FOutDataFile;
+  std::string FCmdDataFile, FExchangeFolder;
+  uint32_t FLastCommand = 0; // the number of the last command taken
+  uint32_t FLoadCommand = 0; // the last command that can start a load (OPEN, a click)
+  uint32_t FLoadOwner = 0;   // the command whose load is in progress or ended last
+  uint32_t FDoneCommand = 0; // WAITFORDONE's, answered when Done is pressed
+  uint32_t FWaitCommand = 0; // WAITFOR's, answered when its condition is met or its time is up
+  uint32_t FAnswerNumber = 0;
   bool FWindowLocked = false;
   bool FInWaitForDone = false;
   TConsoleText FConsole;
@@ -126,26 +122,30 @@ private:
   void SavePlacement();
 
   // The exchange.
-  void CommandProcess();
-  std::string ReadCommand();
-  void PostAnswer(int Code, const std::string& Text);
-  void PostErrorAnswer(const std::string& Text);
-  // An answer the page gives by itself (a load's end, a script's own result).
-  void PostPageAnswer(int Code, const std::string& Text);
-  void ShowResult(int Code, const std::string& Text);
+  void CommandProcess(uint32_t Announced);
+  // Seq: the number of the command answered.
+  void PostAnswer(uint32_t Seq, int Code, const std::string& Text);
+  void PostErrorAnswer(uint32_t Seq, const std::string& Text);
+  // A load's end, answered to the command that started the load; held behind a running
+  // command's script.
+  void PostLoadAnswer(int Code, const std::string& Text);
+  void PostNotice(const std::string& Text);
+  void ShowResult(int Code, const TExchangeAnswer& Answer);
+  // Something that answers no command in hand is dropped, and the console says so.
+  void DropUnasked(const std::string& What);
   void ShowStatusText(int ANum, const std::string& aText);
 
   // Commands.
-  void OpenAddress(const std::string& Address);
-  void RunPageScript(const std::string& Word, const std::string& Params);
-  void SetWindowLock(const std::string& AParams);
-  void SetWaitForDone();
-  void WaitForCondition(const std::string& AParams);
-  void GetConsoleMSG(const std::string& AParams);
-  void SetDownloadDefs(const std::string& AParams);
-  void ReturnDownloadStatus(const std::string& AParams);
-  void SetAuthParam(const std::string& AParams);
-  void DoSnapshot(const std::string& AParams);
+  void OpenAddress(uint32_t Seq, const std::string& Address);
+  void RunPageScript(uint32_t Seq, const std::string& Word, const std::string& Params);
+  void SetWindowLock(uint32_t Seq, const std::string& AParams);
+  void SetWaitForDone(uint32_t Seq);
+  void WaitForCondition(uint32_t Seq, const std::string& AParams);
+  void GetConsoleMSG(uint32_t Seq, const std::string& AParams);
+  void SetDownloadDefs(uint32_t Seq, const std::string& AParams);
+  void ReturnDownloadStatus(uint32_t Seq, const std::string& AParams);
+  void SetAuthParam(uint32_t Seq, const std::string& AParams);
+  void DoSnapshot(uint32_t Seq, const std::string& AParams);
   // The end of the close's grace for the page (CloseGraceMs after its last load).
   void CloseGraceTimer();
   void CloseAfterReport();
@@ -160,8 +160,8 @@ private:
   void WebhelmConsoleMessage(const QString& Message, int LineNumber, const QString& SourceID);
   // The engine's own log lines become console messages with the source "engine".
   void WebhelmEngineLog();
-  // Command: the result of a command's own script, as opposed to a page's call.
-  void WebhelmScriptResult(const QString& Tag, const QString& Text, bool Command);
+  // The results a command's script sent: the first is the command's answer.
+  void WebhelmScriptResults(uint32_t Seq, const QList<QPair<QString, QString>>& Results);
   void WebhelmBeforeDownload(QWebEngineDownloadRequest* Download);
 
   void bDoneClick();

@@ -1,6 +1,7 @@
 #include "uMyExtension.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -8,96 +9,142 @@
 
 namespace {
 
-// Runs right after Qt's qwebchannel.js in the same script, before any script of the page, so
-// the page can neither replace the channel class nor the read-only myextension.
-constexpr const char* BridgeStub = R"JS(
+// Runs right after Qt's qwebchannel.js, in Helmview's world of every frame. Every document
+// tells when one of its own frames has loaded, with the frame's address where it may read it.
+// The top document's watch holds the channel (the engine offers it to the top document only);
+// a frame of the top's origin reaches that watch through window.top, which in this world is
+// the top's own world. A frame of another origin cannot reach it: loads inside such a frame
+// end by the load state's safety limit.
+//
+// A command for a frame of another origin goes from this world of the top document to this
+// world of the frame as a message with the secret of this Helmview and a port of its own, and
+// its results come back over that port. The frame takes it only from the top document, before
+// any listener of the page, and no page listener sees it; the secret lives only in this
+// script's text, which no page can read.
+constexpr const char* WatchScript = R"JS(
 (function () {
   'use strict';
-  if (Object.prototype.hasOwnProperty.call(window, 'myextension')) return;
-  var Channel = QWebChannel, target = null, frames = null, pending = [], captured = null;
-  // The engine offers the channel to the top document only: frames hand their calls to it.
-  var isTop = window === window.top;
-  function deliver(call) {
-    if (call[0] === 'r') target.sendresulttobrowser(call[1], call[2]);
-    else frames.frameloaded(call[1]);
+  if (Object.prototype.hasOwnProperty.call(window, 'helmviewframeloaded')) return;
+  var secret = '@SECRET@';
+  var isTop = window === window.top, frames = null, relay = null, pending = [];
+  function report(address) {
+    if (frames) frames.frameloaded(String(address));
+    else pending.push(String(address));
   }
-  function enqueue(call) {
-    if (!isTop) {
-      window.top.postMessage({ helmviewbridge: call }, '*');
-    } else if (target) {
-      deliver(call);
-    } else {
-      pending.push(call);
-    }
+  function deliver(address) {
+    if (isTop) { report(address); return; }
+    var topReport = null;
+    try { topReport = window.top.helmviewframeloaded; } catch (x) { topReport = null; }
+    if (typeof topReport === 'function') topReport(address);
   }
-  Object.defineProperty(window, 'myextension', {
-    value: Object.freeze({
-      sendresulttobrowser: function (msgtext, msgname) {
-        if (captured) captured.push([String(msgtext), String(msgname)]);
-        else enqueue(['r', String(msgtext), String(msgname)]);
-      }
-    }),
+  Object.defineProperty(window, 'helmviewframeloaded', {
+    value: isTop ? report : function () {},
     writable: false, configurable: false, enumerable: false
   });
-  // Runs a command's script and hands back, as its value, the results it sent while running;
-  // when it throws, those results still travel the usual way.
-  Object.defineProperty(window, '__helmviewcapture', {
-    value: function (script) {
-      var outer = captured, list = [], done = false;
-      captured = list;
-      try {
-        script();
-        done = true;
-        return list;
-      } finally {
-        captured = outer;
-        if (!done) list.forEach(function (c) { enqueue(['r', c[0], c[1]]); });
-      }
-    },
-    writable: false, configurable: false, enumerable: false
-  });
-  // The engine reports no load inside a frame: every document tells when one of its own
-  // frames has loaded, with the frame's address where it may read it.
   document.addEventListener('load', function (e) {
     var t = e.target;
     if (!t || (t.tagName !== 'IFRAME' && t.tagName !== 'FRAME')) return;
     var address = '';
     try { address = String(t.contentWindow.location.href); } catch (x) { address = ''; }
-    enqueue(['f', address]);
+    deliver(address);
   }, true);
-  if (!isTop) return;
-  window.addEventListener('message', function (e) {
-    var call = e.data && e.data.helmviewbridge;
-    if (!Array.isArray(call)) return;
-    if (call[0] === 'r' && call.length === 3) enqueue(['r', String(call[1]), String(call[2])]);
-    else if (call[0] === 'f' && call.length === 2) enqueue(['f', String(call[1])]);
-  }, true);
+  if (!isTop) {
+    window.addEventListener('message', function (e) {
+      var d = e.data;
+      if (e.source !== window.top || !d || typeof d !== 'object' || d.helmview !== secret) return;
+      e.stopImmediatePropagation();
+      var port = e.ports && e.ports[0];
+      if (!port || typeof d.script !== 'string') return;
+      var answer = { results: [], error: '' };
+      try {
+        var results = (0, eval)(d.script);
+        if (Array.isArray(results)) answer.results = results;
+      } catch (x) {
+        answer.error = String(x && x.message ? x.message : x);
+      }
+      port.postMessage(answer);
+      port.close();
+    }, true);
+    return;
+  }
+  Object.defineProperty(window, 'helmviewrelay', {
+    value: function (index, id, script) {
+      var target = window.frames[index];
+      if (!target || !relay) return false;
+      var channel = new MessageChannel();
+      channel.port1.onmessage = function (e) {
+        channel.port1.close();
+        var d = e.data || {};
+        relay.frameresult(String(id), Array.isArray(d.results) ? d.results : [],
+                          String(d.error || ''));
+      };
+      target.postMessage({ helmview: secret, script: script }, '*', [channel.port2]);
+      return true;
+    },
+    writable: false, configurable: false, enumerable: false
+  });
   if (typeof qt === 'undefined' || !qt.webChannelTransport) return;
-  new Channel(qt.webChannelTransport, function (channel) {
-    target = channel.objects.myextension;
+  new QWebChannel(qt.webChannelTransport, function (channel) {
     frames = channel.objects.helmviewframes;
+    relay = channel.objects.helmviewrelay;
     var calls = pending;
     pending = [];
-    calls.forEach(deliver);
+    calls.forEach(report);
   });
 })();
 )JS";
 
+// Known only to Helmview's world: a page that learnt it could command frames of other origins.
+QString RelaySecret() {
+  static const QString Secret = [] {
+    QString Text;
+    for (int I = 0; I < 4; ++I)
+      Text += QString::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0');
+    return Text;
+  }();
+  return Secret;
+}
+
 } // namespace
 
-void TMyExtension::sendresulttobrowser(const QString& msgtext, const QString& msgname) {
-  emit ScriptResult(msgname, msgtext);
+quint32 HelmviewWorldId() {
+  return QWebEngineScript::ApplicationWorld;
 }
 
 void TFrameLoadWatch::frameloaded(const QString& address) {
   emit FrameLoaded(QUrl(address));
 }
 
+void TFrameRelay::frameresult(const QString& id, const QVariant& results, const QString& error) {
+  bool Ok = false;
+  const uint Seq = id.toUInt(&Ok);
+  if (Ok)
+    emit FrameResults(Seq, CapturedResults(results), error);
+}
+
+QString RelayingScript(int Frame, uint32_t Seq, const QString& Script, const QString& OwnLiteral) {
+  // On the first line, so that line numbers in error messages stay those of Script.
+  return QStringLiteral("(function () { var f = window.frames[%1], own = true; if (f) { try { "
+                        "void f.document.documentElement; } catch (x) { own = false; } } "
+                        "if (!own && typeof helmviewrelay === 'function' && "
+                        "helmviewrelay(%1, '%2', %3)) return 'relayed'; return ")
+             .arg(Frame)
+             .arg(Seq)
+             .arg(OwnLiteral) +
+         CapturingScript(Script) + QStringLiteral(" })();");
+}
+
+bool IsRelayed(const QVariant& Value) {
+  return Value.typeId() == QMetaType::QString && Value.toString() == QLatin1String("relayed");
+}
+
 QString CapturingScript(const QString& Script) {
   // On the first line, so that line numbers in error messages stay those of Script.
-  return QStringLiteral("(typeof __helmviewcapture === 'function' ? __helmviewcapture : "
-                        "function (s) { s(); return null; })(function () {") +
-         Script + QStringLiteral("\n});");
+  return QStringLiteral("(function () { var helmviewresults = []; var myextension = { "
+                        "sendresulttobrowser: function (msgtext, msgname) { "
+                        "helmviewresults.push([String(msgtext), String(msgname)]); } }; "
+                        "(function () {") +
+         Script + QStringLiteral("\n})(); return helmviewresults; })();");
 }
 
 QList<QPair<QString, QString>> CapturedResults(const QVariant& Value) {
@@ -110,20 +157,22 @@ QList<QPair<QString, QString>> CapturedResults(const QVariant& Value) {
   return Results;
 }
 
-bool InstallScriptBridge(QWebEnginePage* Page, TMyExtension* Extension, TFrameLoadWatch* Watch) {
+bool InstallScriptBridge(QWebEnginePage* Page, TFrameLoadWatch* Watch, TFrameRelay* Relay) {
   QFile ChannelScript(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
   if (!ChannelScript.open(QIODevice::ReadOnly))
     return false;
   auto* Channel = new QWebChannel(Page);
-  Channel->registerObject(QStringLiteral("myextension"), Extension);
   Channel->registerObject(QStringLiteral("helmviewframes"), Watch);
-  Page->setWebChannel(Channel, QWebEngineScript::MainWorld);
+  Channel->registerObject(QStringLiteral("helmviewrelay"), Relay);
+  Page->setWebChannel(Channel, HelmviewWorldId());
 
   QWebEngineScript Script;
-  Script.setName(QStringLiteral("myextension"));
-  Script.setSourceCode(QString::fromUtf8(ChannelScript.readAll()) + QString::fromUtf8(BridgeStub));
+  Script.setName(QStringLiteral("helmviewwatch"));
+  Script.setSourceCode(
+      QString::fromUtf8(ChannelScript.readAll()) +
+      QString::fromUtf8(WatchScript).replace(QLatin1String("@SECRET@"), RelaySecret()));
   Script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-  Script.setWorldId(QWebEngineScript::MainWorld);
+  Script.setWorldId(HelmviewWorldId());
   Script.setRunsOnSubFrames(true);
   Page->scripts().insert(Script);
   return true;

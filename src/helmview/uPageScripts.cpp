@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -271,6 +272,35 @@ bool BuildPageScript(const std::string& Word, const std::string& Params, std::st
   if (Word == "LINKCLICK")
     return LinkClickScript(Params, Script);
   return false;
+}
+
+namespace {
+
+bool NamesFrameOnly(const std::string& Word) {
+  return Word == "GETHTML" || Word == "GETTEXT" || Word == "GETLINKS" || Word == "GETFORMS";
+}
+
+bool NamesFrameFirst(const std::string& Word) {
+  return Word == "SELECTOPT" || Word == "SETFORMELEMENT" || Word == "SUBMITFORM" ||
+         Word == "BUTTONCLICK" || Word == "LINKCLICK";
+}
+
+} // namespace
+
+int CommandFrame(const std::string& Word, const std::string& Params) {
+  if (NamesFrameOnly(Word))
+    return std::max(IntDef(Params, -1), -1);
+  if (NamesFrameFirst(Word))
+    return std::max(IntDef(SplitItems(Params, 1, "")[0], -1), -1);
+  return -1;
+}
+
+bool BuildFrameOwnScript(const std::string& Word, const std::string& Params, std::string& Script) {
+  if (NamesFrameOnly(Word))
+    return BuildPageScript(Word, "-1", Script);
+  std::vector<std::string> Items = SplitItems(Params, 1, "");
+  Items[0] = "-1";
+  return BuildPageScript(Word, CommaTextJoin(Items), Script);
 }
 
 bool TranslateScriptResult(const std::string& Tag, const std::string& Result, int& AnswerCode,

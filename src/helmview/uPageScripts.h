@@ -11,6 +11,13 @@
 // SUBMITFORM, BUTTONCLICK, LINKCLICK; Params: the parameter text as sent after the word.
 bool BuildPageScript(const std::string& Word, const std::string& Params, std::string& Script);
 
+// The child frame a command's script works in (window.frames[n]), or -1 for the page itself
+// and for a command that names no frame.
+int CommandFrame(const std::string& Word, const std::string& Params);
+// The script of the same command as that frame runs it on its own document: a frame of another
+// origin cannot be reached from the page, only from a script inside it.
+bool BuildFrameOwnScript(const std::string& Word, const std::string& Params, std::string& Script);
+
 // For a page script's result message: the answer code and the pending result text
 // (line breaks normalised for gethtml/gettext); false for an unknown tag.
 bool TranslateScriptResult(const std::string& Tag, const std::string& Result, int& AnswerCode,

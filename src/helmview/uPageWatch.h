@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "uCommandParams.h"
+#include "../common/uExchange.h"
 
 class QWebEnginePage;
 

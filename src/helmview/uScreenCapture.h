@@ -1,12 +1,11 @@
 #pragma once
 // Pictures of Helmview's window: the capture and the four image files a snapshot can be.
+#include "../common/uExchange.h"
+
 #include <QImage>
 #include <string>
 
 class QWidget;
-
-// SNAPSHOT's format item; any other value writes a BMP.
-enum TSnapshotFormat { sfBmp = 0, sfJpeg = 1, sfPng = 2, sfGif = 3 };
 
 // Renders the whole window (address bar, page, status bar) at its current size into a 24-bit
 // image. False when nothing could be rendered.

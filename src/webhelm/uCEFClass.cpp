@@ -13,12 +13,15 @@
 #include <charconv>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <utility>
 
 namespace {
 
+// A page load's limit, in seconds; also the limit of a large answer Helmview is producing.
+constexpr int LOAD_TIMEOUT_SEC = 60;
 // Start-up limits of Helmview, in milliseconds.
 constexpr int64_t PROCESS_TIMEOUT_MS = 15000;
 constexpr int64_t WINDOW_TIMEOUT_MS = 15000;
@@ -62,22 +65,8 @@ bool ReadInt(const std::string& Text, int64_t& Value) {
   return Ec == std::errc() && Ptr == Last && First != Last;
 }
 
-std::string BoolText(bool Value) {
-  return Value ? "1" : "0";
-}
-// 32-bit Boolean: true travels as -1.
-std::string LongBoolText(bool Value) {
-  return Value ? "-1" : "0";
-}
-
 bool IsErrorAnswer(const std::string& Answer) {
   return Answer.starts_with(CEF_SCRIPT_ERROR);
-}
-
-// The notices Helmview writes about downloads, unasked.
-bool IsNotice(const std::string& Answer) {
-  return Answer == "Begin download" || Answer == "Download Completed" ||
-         Answer == "Download Cancelled";
 }
 
 // The answer with every "|" replaced by ": ".
@@ -185,8 +174,15 @@ TCEFObject::~TCEFObject() {
   std::error_code Ec;
   if (!FCMDFile.empty())
     std::filesystem::remove(FCMDFile, Ec);
-  if (!FOutFile.empty())
-    std::filesystem::remove(FOutFile, Ec);
+  // Answers announced after the last wait, or never announced, are nobody's.
+  if (FCEFWin != 0) {
+    const std::string Prefix = AnswerFilePrefix(FExchangeFolder, FCEFWin);
+    for (const auto& Entry : std::filesystem::directory_iterator(FExchangeFolder, Ec)) {
+      const std::string Name = Entry.path().string();
+      if (Name.starts_with(Prefix) && Name.ends_with(".out.exch"))
+        std::filesystem::remove(Entry.path(), Ec);
+    }
+  }
   RemoveLeftDownloads();
   FCEFWin = 0;
   CloseProcessHandles(FProcessInfo);
@@ -215,28 +211,11 @@ void TCEFObject::Stop(const std::string& Reason) {
 LRESULT TCEFObject::WndProc(HWND, uint32_t Msg, WPARAM wParam, LPARAM lParam) {
   switch (Msg) {
   case WM_CEF_EXCHANGE:
-    if (wParam == 0) {
+    if (wParam == EXCHANGE_HANDSHAKE) {
       FCEFWin = static_cast<HWND>(lParam);
       FCMDFile = CommandFileName(FExchangeFolder, FCEFWin);
-      FOutFile = AnswerFileName(FExchangeFolder, FCEFWin);
-    } else if (wParam == 2) {
-      // A session found frozen takes in nothing more: what Helmview writes once it wakes
-      // answers commands this session has given up on.
-      if (FUnresponsive)
-        return 0;
-      std::string Text, Error;
-      if (DecryptFromFile(FOutFile, Text, Error)) {
-        FResponse = Text;
-        FLastError.clear();
-        FAnswerFailed = false;
-      } else {
-        FResponse.clear();
-        FLastError = Error;
-        FAnswerFailed = true;
-      }
-      FInPerforming = false;
-    } else {
-      FResponse = "Unknown reponse";
+    } else if (wParam == EXCHANGE_ANSWER && FCEFWin != 0) {
+      ReadAnswer(static_cast<uint32_t>(lParam));
     }
     return 0;
   case WM_QUERYENDSESSION:
@@ -247,6 +226,28 @@ LRESULT TCEFObject::WndProc(HWND, uint32_t Msg, WPARAM wParam, LPARAM lParam) {
   default:
     return 0;
   }
+}
+
+void TCEFObject::ReadAnswer(uint32_t Number) {
+  const std::string File = AnswerFileName(FExchangeFolder, FCEFWin, Number);
+  TInboxItem Item;
+  std::string Text;
+  if (!DecryptFromFile(File, Text, Item.Error))
+    Item.Failed = true;
+  else if (!DecodeAnswer(Text, Item.Answer))
+    Item.Failed = true, Item.Error = "The answer of Helmview cannot be read";
+  std::error_code Ec;
+  std::filesystem::remove(File, Ec);
+  // A session found frozen takes in nothing more: what Helmview writes once it wakes answers
+  // commands this session has given up on.
+  if (FUnresponsive) {
+    ++FDroppedAnswers;
+    return;
+  }
+  // What came last, for a look between commands; a wait takes only its command's answer.
+  if (!Item.Failed && Item.Answer.Kind != akWorking)
+    FLastRead = Item.Answer.Text;
+  FInbox.push_back(std::move(Item));
 }
 
 void TCEFObject::LaunchHelmview() {
@@ -337,24 +338,27 @@ bool TCEFObject::SendCommand(const std::string& Command) {
   }
   if (!CheckUsable())
     return false;
-  // Answers that came unasked meanwhile are taken in now, so that the wait that follows ends
-  // only with what arrives after this command.
+  // What came meanwhile answers no command of this session any more: it is dropped, so that
+  // the wait that follows sees only what answers this command.
   ProcessMessages();
+  FDroppedAnswers += FInbox.size();
+  FInbox.clear();
   if (Stopped()) {
     FLastError = FStopReason;
     return false;
   }
+  const uint32_t Seq = FSeq + 1;
   std::string Error;
-  if (!EncryptToFile(FCMDFile, Command, Error)) {
+  if (!EncryptToFile(FCMDFile, EncodeCommand(Seq, Command), Error)) {
     FLastError = Error;
     return false;
   }
+  FSeq = Seq;
   // A command that cannot be announced would never be answered.
-  if (!PostMessage(FCEFWin, WM_CEF_EXCHANGE, 1, 0)) {
+  if (!PostMessage(FCEFWin, WM_CEF_EXCHANGE, EXCHANGE_COMMAND, LPARAM(Seq))) {
     FLastError = NOT_RUNNING;
     return false;
   }
-  FInPerforming = true;
   FTimedOut = false;
   return true;
 }
@@ -368,13 +372,63 @@ void TCEFObject::TimeOut(int TimeoutSec) {
   FLastError = FAwaited + " within " + std::to_string(TimeoutSec) + " s";
 }
 
-bool TCEFObject::Skipped(TAnswerFilter Filter) const {
-  if (FAnswerFailed || Filter == afAny)
+bool TCEFObject::SendRaw(const std::string& Data, bool Encipher, int TimeoutSec) {
+  if (!CheckUsable())
     return false;
-  return IsNotice(FResponse) || (Filter == afNoUnasked && FResponse == CEF_READY);
+  ProcessMessages();
+  FDroppedAnswers += FInbox.size();
+  FInbox.clear();
+  std::string Error;
+  if (Encipher) {
+    if (!EncryptToFile(FCMDFile, EncodeCommand(FSeq + 1, Data), Error)) {
+      FLastError = Error;
+      return false;
+    }
+  } else if (!(std::ofstream(FCMDFile, std::ios::binary | std::ios::trunc) << Data)) {
+    FLastError = "Can't write \"" + FCMDFile + "\"";
+    return false;
+  }
+  ++FSeq;
+  if (!PostMessage(FCEFWin, WM_CEF_EXCHANGE, EXCHANGE_COMMAND, LPARAM(FSeq))) {
+    FLastError = NOT_RUNNING;
+    return false;
+  }
+  FTimedOut = false;
+  return WaitForAnswer(TimeoutSec) && !FAnswerFailed;
 }
 
-bool TCEFObject::WaitForAnswer(int TimeoutSec, TAnswerFilter Filter) {
+bool TCEFObject::TakeAnswer(bool& Working) {
+  while (!FInbox.empty()) {
+    TInboxItem Item = std::move(FInbox.front());
+    FInbox.pop_front();
+    if (Item.Failed) {
+      // Whose answer it was cannot be told: the command in hand fails with the reason.
+      FResponse.clear();
+      FLastError = Item.Error;
+      FAnswerFailed = true;
+      return true;
+    }
+    const TExchangeAnswer& Answer = Item.Answer;
+    // Before the first command only the first page's ready answer counts.
+    const bool Ours = FSeq == 0 ? Answer.Kind == akNotice && Answer.Text == CEF_READY
+                                : Answer.Seq == FSeq && Answer.Kind != akNotice;
+    if (!Ours) {
+      ++FDroppedAnswers;
+      continue;
+    }
+    if (Answer.Kind == akWorking) {
+      Working = true;
+      continue;
+    }
+    FResponse = Answer.Text;
+    FLastError.clear();
+    FAnswerFailed = false;
+    return true;
+  }
+  return false;
+}
+
+bool TCEFObject::WaitForAnswer(int TimeoutSec) {
   if (!CheckUsable())
     return false;
   if (OnLock)
@@ -387,39 +441,55 @@ bool TCEFObject::WaitForAnswer(int TimeoutSec, TAnswerFilter Filter) {
     }
   } Guard{this};
 
-  const int64_t Limit = static_cast<int64_t>(TimeoutSec) * 1000;
-  const int64_t Start = TickCount();
-  auto TimedOut = [&] { return Limit > 0 && TickCount() - Start > Limit; };
-  while (FInPerforming) {
+  int64_t Limit = static_cast<int64_t>(TimeoutSec) * 1000;
+  int64_t Start = TickCount();
+  for (;;) {
     ProcessMessages();
     if (Stopped()) {
       FLastError = FStopReason;
       return false;
     }
-    // An answer that cannot be this command's came unasked: keep waiting for the real one.
-    if (!FInPerforming && Skipped(Filter))
-      FInPerforming = true;
-    else if (!FInPerforming)
-      break;
+    bool Working = false;
+    if (TakeAnswer(Working))
+      return true;
+    // Helmview is alive and producing a large answer: its size no longer counts against the
+    // limit for an answer to start, only the load limit does, from the last word of work.
+    if (Working && Limit > 0) {
+      Limit = static_cast<int64_t>(LOAD_TIMEOUT_SEC) * 1000;
+      Start = TickCount();
+    }
     if (!IsRunning()) {
       FLastError = NOT_RUNNING;
       RemoveLeftDownloads();
       return false;
     }
-    if (TimedOut())
-      break;
+    if (Limit > 0 && TickCount() - Start > Limit) {
+      TimeOut(static_cast<int>(Limit / 1000));
+      return false;
+    }
     WaitUntilNextCheck(Limit > 0 ? Start + Limit + 1 : TickCount() + CHECK_INTERVAL_MS);
   }
-  if (TimedOut()) {
-    TimeOut(TimeoutSec);
-    return false;
-  }
-  return true;
 }
 
 bool TCEFObject::WaitForReadyAnswer(const std::string& Expected, int TimeoutSec) {
+  // One limit for the whole wait: answers that are not the ready one do not extend it.
+  const int64_t Deadline = TickCount() + static_cast<int64_t>(TimeoutSec) * 1000;
   for (;;) {
-    if (!WaitForAnswer(TimeoutSec, afAny))
+    int Left = 0;
+    if (TimeoutSec > 0) {
+      const int64_t Ms = Deadline - TickCount();
+      if (Ms <= 0) {
+        TimeOut(TimeoutSec);
+        return false;
+      }
+      Left = static_cast<int>((Ms + 999) / 1000);
+    }
+    if (!WaitForAnswer(Left)) {
+      if (FTimedOut)
+        TimeOut(TimeoutSec); // the sentence names the whole wait, not what was left of it
+      return false;
+    }
+    if (FAnswerFailed)
       return false;
     if (Expected.empty() || FResponse == Expected)
       return true;
@@ -428,8 +498,6 @@ bool TCEFObject::WaitForReadyAnswer(const std::string& Expected, int TimeoutSec)
       FLastError = AnswerErrorText(FResponse);
       return false;
     }
-    // Notices and unasked answers are skipped; each one restarts the full time-out.
-    FInPerforming = true;
   }
 }
 
@@ -446,14 +514,20 @@ bool TCEFObject::WaitForLoadAnswer(const std::string& Expected, int TimeoutSec) 
       FLastError = FStopReason;
       return false;
     }
-    if (FResponse == Expected) {
-      FmSeconds = static_cast<int32_t>(TickCount() - Start);
-      return true;
-    }
-    // The load failed (Helmview reports it as a host error): no ready answer will follow.
-    if (IsErrorAnswer(FResponse)) {
-      FLastError = AnswerErrorText(FResponse);
-      return false;
+    bool Working = false;
+    if (TakeAnswer(Working)) {
+      if (FAnswerFailed)
+        return false;
+      if (FResponse == Expected) {
+        FmSeconds = static_cast<int32_t>(TickCount() - Start);
+        return true;
+      }
+      // The load failed (Helmview reports it as a host error): no ready answer will follow.
+      if (IsErrorAnswer(FResponse)) {
+        FLastError = AnswerErrorText(FResponse);
+        return false;
+      }
+      continue;
     }
     // A Helmview that has ended will not finish the load.
     if (!IsRunning()) {
@@ -471,7 +545,7 @@ void TCEFObject::ProbeAfterTimeOut(bool AppendConsole) {
   const std::string Remembered = FLastError;
   // CONSOLEMSG is answered by Helmview itself, whatever the page does. "0" leaves the console
   // lines in Helmview, for the time-out of a later command that appends them.
-  if (!SendCommand(AppendConsole ? "CONSOLEMSG 1" : "CONSOLEMSG 0"))
+  if (!SendCommand(SwitchCommand("CONSOLEMSG", AppendConsole)))
     return;
   if (WaitForAnswer(2)) {
     // Answered, even with a file that could not be read: Helmview is alive.
@@ -523,7 +597,7 @@ bool TCEFObject::ClickCommand(const std::string& Command, bool WaitForLoad) {
   Await("The page did not answer " + FClicked);
   if (!SendCommand(Command))
     return false;
-  if (!WaitForAnswer(2, afNoNotices)) {
+  if (!WaitForAnswer(2)) {
     ProbeAfterTimeOut(true);
     return false;
   }
@@ -556,7 +630,7 @@ bool TCEFObject::Open(const std::string& Address) {
   if (Address.empty())
     return true;
   Await("The page \"" + Address + "\" did not finish loading");
-  if (!ReadyCommand("OPEN " + Address, 60))
+  if (!ReadyCommand(OpenCommand(Address), LOAD_TIMEOUT_SEC))
     return false;
   FPageGoneCause.clear();
   return true;
@@ -573,28 +647,28 @@ bool TCEFObject::GetFrameCount(int& Count) {
 
 bool TCEFObject::GetHTML(int Frame, std::string& HTML) {
   Await("The page did not answer the HTML read");
-  return DataCommand("GETHTML " + std::to_string(Frame), HTML);
+  return DataCommand(FrameCommand("GETHTML", Frame), HTML);
 }
 
 bool TCEFObject::GetText(int Frame, std::string& Text) {
   Await("The page did not answer the text read");
-  return DataCommand("GETTEXT " + std::to_string(Frame), Text);
+  return DataCommand(FrameCommand("GETTEXT", Frame), Text);
 }
 
 bool TCEFObject::GetLinks(int Frame, std::string& Links) {
   Await("The page did not answer the links read");
-  return DataCommand("GETLINKS " + std::to_string(Frame), Links);
+  return DataCommand(FrameCommand("GETLINKS", Frame), Links);
 }
 
 bool TCEFObject::GetForms(int Frame, std::string& Forms) {
   Await("The page did not answer the form fields read");
-  return DataCommand("GETFORMS " + std::to_string(Frame), Forms);
+  return DataCommand(FrameCommand("GETFORMS", Frame), Forms);
 }
 
 bool TCEFObject::GetSelectOptions(int Frame, const std::string& Form, const std::string& Field,
                                   std::string& Options) {
   Await("The page did not answer the options read of field \"" + Field + "\"");
-  return DataCommand("SELECTOPT " + CommaTextJoin({std::to_string(Frame), Form, Field}), Options);
+  return DataCommand(SelectOptionsCommand(Frame, Form, Field), Options);
 }
 
 bool TCEFObject::SetDownloadDefs(const std::string& Folder, bool Overwrite) {
@@ -602,15 +676,13 @@ bool TCEFObject::SetDownloadDefs(const std::string& Folder, bool Overwrite) {
   FSettings.DownloadFolder = Folder;
   FSettings.Overwrite = Overwrite;
   Await("Helmview did not answer the download settings");
-  return ReadyCommand("DOWNLOADDEFS " + CommaTextJoin({Folder, BoolText(Overwrite)}), 2);
+  return ReadyCommand(DownloadDefsCommand(Folder, Overwrite), 2);
 }
 
 bool TCEFObject::SetFormElement(int Frame, const std::string& Form, const std::string& Field,
                                 int FieldNum, TFormFieldType FieldType, const std::string& Value) {
   Await("The page did not answer the setting of field \"" + Field + "\"");
-  if (!SendCommand("SETFORMELEMENT " +
-                   CommaTextJoin({std::to_string(Frame), Form, Field, std::to_string(FieldNum),
-                                  std::to_string(static_cast<int>(FieldType)), Value})))
+  if (!SendCommand(SetFormElementCommand(Frame, Form, Field, FieldNum, FieldType, Value)))
     return false;
   if (!WaitForAnswer(2)) {
     ProbeAfterTimeOut(true);
@@ -626,31 +698,26 @@ bool TCEFObject::SetFormElement(int Frame, const std::string& Form, const std::s
 
 bool TCEFObject::SubmitForm(int Frame, const std::string& Form, bool WaitForLoad) {
   FClicked = "the submit of form \"" + Form + "\"";
-  return ClickCommand("SUBMITFORM " + CommaTextJoin({std::to_string(Frame), Form}), WaitForLoad);
+  return ClickCommand(SubmitFormCommand(Frame, Form), WaitForLoad);
 }
 
 bool TCEFObject::ButtonClick(int Frame, const std::string& Form, const std::string& Field,
                              bool WaitForLoad) {
   FClicked = "the click on button \"" + Field + "\"";
-  return ClickCommand("BUTTONCLICK " + CommaTextJoin({std::to_string(Frame), Form, Field}),
-                      WaitForLoad);
+  return ClickCommand(ButtonClickCommand(Frame, Form, Field), WaitForLoad);
 }
 
 bool TCEFObject::LinkClick(int Frame, const std::string& Link, bool LinkExact,
                            const std::string& Text, bool TextExact, bool CaseSensitive,
                            bool WaitForLoad) {
   FClicked = "the click on the link " + (Text.empty() ? "to \"" + Link + "\"" : "\"" + Text + "\"");
-  return ClickCommand("LINKCLICK " +
-                          CommaTextJoin({std::to_string(Frame), Link, LongBoolText(LinkExact), Text,
-                                         LongBoolText(TextExact), LongBoolText(CaseSensitive)}) +
-                          ",",
+  return ClickCommand(LinkClickCommand(Frame, Link, LinkExact, Text, TextExact, CaseSensitive),
                       WaitForLoad);
 }
 
 bool TCEFObject::WaitFor(int Kind, const std::string& Value, int LimitSec, bool& Met) {
   Met = false;
-  if (!SendCommand("WAITFOR " +
-                   CommaTextJoin({std::to_string(Kind), Value, std::to_string(LimitSec)})))
+  if (!SendCommand(WaitForCommand(Kind, Value, LimitSec)))
     return false;
   // Helmview answers at its limit at the latest; the margin is for a busy machine.
   if (!WaitForAnswer(LimitSec + 10)) {
@@ -682,9 +749,7 @@ bool TCEFObject::SetAuthParam(bool AutoLogon, const std::string& User, const std
     return false;
   }
   Await("Helmview did not answer the logon settings");
-  return ReadyCommand("SETAUTHPARAM " + BoolText(AutoLogon) + "," + Credentials +
-                          (Address.empty() ? "" : "," + CommaTextJoin({Address})),
-                      2);
+  return ReadyCommand(AuthParamCommand(AutoLogon, Credentials, Address), 2);
 }
 
 bool TCEFObject::ApplySettings(const TSettings& Settings) {
@@ -699,7 +764,7 @@ bool TCEFObject::ApplySettings(const TSettings& Settings) {
 
 bool TCEFObject::CEFLock(bool Lock) {
   Await("Helmview did not answer the window lock");
-  return ReadyCommand("WINDOWLOCK " + BoolText(Lock), 2);
+  return ReadyCommand(SwitchCommand("WINDOWLOCK", Lock), 2);
 }
 
 bool TCEFObject::WaitForDone() {
@@ -722,8 +787,7 @@ bool TCEFObject::CloseCEF() {
 bool TCEFObject::Snapshot(const std::string& FileName, int ImageFormat, bool Maximize,
                           bool Overwrite) {
   Await("Helmview did not answer the snapshot");
-  if (!AnswerCommand("SNAPSHOT " + CommaTextJoin({FileName, std::to_string(ImageFormat),
-                                                  BoolText(Maximize), BoolText(Overwrite)})))
+  if (!AnswerCommand(SnapshotCommand(FileName, ImageFormat, Maximize, Overwrite)))
     return false;
   if (IsErrorAnswer(FResponse)) {
     FLastError = AnswerErrorText(FResponse);
@@ -744,28 +808,18 @@ bool TCEFObject::HideBrowser(bool Hide) {
 bool TCEFObject::DownloadStatus(bool& Status) {
   // "1" asks for the report lines after the status line.
   Await("Helmview did not answer the download status");
-  if (!AnswerCommand("DOWNLOADSTATUS 1"))
+  if (!AnswerCommand(SwitchCommand("DOWNLOADSTATUS", true)))
     return false;
   if (IsErrorAnswer(FResponse)) {
     FLastError = AnswerErrorText(FResponse);
     return false;
   }
-  const std::vector<std::string> Lines = SplitLines(FResponse);
-  int64_t Value = 0;
-  Status = !Lines.empty() && ReadInt(Lines[0], Value) && Value != 0;
-  for (size_t I = 1; I < Lines.size(); ++I) {
-    // "<kind>|<reason>|<path>": the path last, whatever it holds.
-    const std::string& Line = Lines[I];
-    const size_t Bar1 = Line.find('|');
-    const size_t Bar2 = Bar1 == std::string::npos ? Bar1 : Line.find('|', Bar1 + 1);
-    if (Bar2 == std::string::npos)
-      continue; // a running download: nothing lost yet
-    const std::string Kind = Line.substr(0, Bar1);
-    const std::string Reason = Line.substr(Bar1 + 1, Bar2 - Bar1 - 1);
-    FLostDownloads.push_back("The download of \"" + Line.substr(Bar2 + 1) + "\" " +
-                             (Kind == "Given up" ? "was given up" : "failed") +
-                             " and is not saved: " + Reason);
-  }
+  std::vector<TLostDownload> Lost;
+  DecodeDownloadStatus(FResponse, Status, Lost);
+  for (const TLostDownload& Item : Lost)
+    FLostDownloads.push_back("The download of \"" + Item.Path + "\" " +
+                             (Item.Kind == lkGivenUp ? "was given up" : "failed") +
+                             " and is not saved: " + Item.Reason);
   return true;
 }
 

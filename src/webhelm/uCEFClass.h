@@ -1,7 +1,9 @@
 #pragma once
 // TCEFObject: the plug-in's side of one browser session. It starts Helmview, sends one command
 // at a time through the enciphered exchange files, waits for the answer while keeping the
-// calling thread's message queue moving, and judges the answer.
+// calling thread's message queue moving, and judges the answer. Commands are numbered; only an
+// answer that names the command in hand is taken, each answer file is read once and removed,
+// and everything else (notices, answers to commands given up) is dropped (docs/exchange.md).
 //
 // A session belongs to the thread that created it: its hidden message window is that thread's,
 // and every wait drains that thread's queue (the host's own messages included, so the caller may
@@ -23,23 +25,11 @@
 #include "../platform/uProcess.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
-
-// The kind of a form field; travels as its ordinal in SETFORMELEMENT.
-enum TFormFieldType : int32_t {
-  fftEdit = 0,
-  fftMemo = 1,
-  fftSelectOne = 2,
-  fftMultiselect = 3,
-  fftCheckBox = 4,
-  fftRadioBtn = 5,
-  fftHidden = 6,
-  fftPassword = 7,
-  fftButton = 8
-};
 
 // Launch state of a session.
 enum TRunResult : int32_t {
@@ -55,10 +45,10 @@ class TCEFObject;
 using TCEFNotifyEvent = std::function<void(TCEFObject* Sender)>;
 
 // Image formats of Snapshot.
-constexpr int SNAPSHOT_BMP = 0;
-constexpr int SNAPSHOT_JPEG = 1;
-constexpr int SNAPSHOT_PNG = 2;
-constexpr int SNAPSHOT_GIF = 3;
+constexpr int SNAPSHOT_BMP = sfBmp;
+constexpr int SNAPSHOT_JPEG = sfJpeg;
+constexpr int SNAPSHOT_PNG = sfPng;
+constexpr int SNAPSHOT_GIF = sfGif;
 
 class TCEFObject {
 public:
@@ -164,8 +154,20 @@ public:
   // Gives this session the settings of another one; true when every command succeeded.
   bool ApplySettings(const TSettings& Settings);
 
-  // Text of the last answer; not cleared when a new command is sent.
-  const std::string& Response() const { return FResponse; }
+  // Writes Data as the next command's file (Encipher: numbered and enciphered, as every command
+  // is; otherwise the bytes exactly as given), announces it and waits up to TimeoutSec for its
+  // answer, which Response() then holds: how Helmview takes any command text or file.
+  bool SendRaw(const std::string& Data, bool Encipher, int TimeoutSec);
+  // The number of the last command sent (docs/exchange.md).
+  uint32_t CommandNumber() const { return FSeq; }
+  // Answers read and dropped because they answered no command in hand.
+  uint64_t DroppedAnswers() const { return FDroppedAnswers; }
+  // Text of the last answer read, a notice, a later answer of the same command (a click's ready
+  // answer after its "OK") or an answer to an earlier command included; not cleared when a new
+  // command is sent.
+  const std::string& Response() const { return FLastRead; }
+  // Text of the answer the last command took as its own.
+  const std::string& Answer() const { return FResponse; }
   const std::string& LastError() const { return FLastError; }
   void SetLastError(const std::string& Error) { FLastError = Error; }
   // Milliseconds that the last wait for a page load took.
@@ -195,14 +197,23 @@ private:
   HWND FWin = 0;
   HWND FCEFWin = 0;
   std::string FCMDFile;
-  std::string FOutFile;
   TProcessInformation FProcessInfo;
   std::string FResponse;
+  std::string FLastRead;
   std::string FLastError;
   std::string FCEFPath;
   std::string FExchangeFolder; // the private folder of the exchange files
+  uint32_t FSeq = 0; // the number of the command in hand (0: the first page's ready answer)
+  // Answers read from their files, in the order Helmview announced them; Failed when a file
+  // could not be read or deciphered (Error says why).
+  struct TInboxItem {
+    bool Failed = false;
+    std::string Error;
+    TExchangeAnswer Answer;
+  };
+  std::deque<TInboxItem> FInbox;
+  uint64_t FDroppedAnswers = 0;
   std::optional<TWindowPlace> FWindowPlace;
-  bool FInPerforming = false;
   bool FAnswerFailed = false; // the last answer file could not be read or deciphered
   bool FUnresponsive = false; // Helmview let a command and the console probe time out
   std::string FStopReason;    // set by Stop
@@ -220,13 +231,16 @@ private:
   void LaunchHelmview();
   bool WaitForProcess();
   bool WaitForWindow();
-  // Which answers a wait takes as the one to its command. Helmview also writes answers nobody
-  // asked for (the ready answer of a page load, download notices); a wait that cannot be
-  // answered by them skips them within its own time limit.
-  enum TAnswerFilter { afAny, afNoNotices, afNoUnasked };
   bool SendCommand(const std::string& Command);
-  bool WaitForAnswer(int TimeoutSec, TAnswerFilter Filter = afNoUnasked);
-  bool Skipped(TAnswerFilter Filter) const;
+  // Reads answer file Number, removes it and queues what it holds.
+  void ReadAnswer(uint32_t Number);
+  // The next queued answer to the command in hand into FResponse (or FAnswerFailed); drops
+  // the others. Working: set when Helmview said it is producing a large answer.
+  bool TakeAnswer(bool& Working);
+  // Waits for the next answer to the command in hand. TimeoutSec is the limit for Helmview to
+  // start answering (0: none); once Helmview says it is working on a large answer, the load
+  // limit applies instead.
+  bool WaitForAnswer(int TimeoutSec);
   bool WaitForReadyAnswer(const std::string& Expected, int TimeoutSec);
   bool WaitForLoadAnswer(const std::string& Expected, int TimeoutSec);
   // What the command in progress waits for, as the start of the sentence its time-out gives.

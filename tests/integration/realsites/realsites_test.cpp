@@ -282,24 +282,16 @@ TEST_F(RealSitesTest, FramesWithinFramesAreTrackedAtEveryDepth) {
       << Session->LastError();
   EXPECT_EQ(ElementText(Html(1), "name"), "slow-beside");
 
-  // Pages' own calls of the script interface from a frame and from a frame within it.
-  const struct {
-    const char* Link;
-    const char* Answer;
-  } Sends[] = {
-      {"Send", "sent from a frame"},
-      {"Inner send", "sent from the inner frame"},
-  };
-  for (const auto& Case : Sends) {
-    SCOPED_TRACE(Case.Link);
+  // A page's own call of the old script interface, from a frame or from a frame within it,
+  // reaches nothing: the click's own answer stands and the next read is the page's.
+  for (const char* Link : {"Send", "Inner send"}) {
+    SCOPED_TRACE(Link);
     OpenPage("/nested.html");
-    // The click's "OK" and the page's own answer follow each other at once: the one answer file
-    // may hand the client only the later of the two.
-    const std::string Expected = Case.Answer;
-    EXPECT_TRUE(SendUntil(
-        "LINKCLICK 0,,0,\"" + std::string(Case.Link) + "\",1,0,",
-        [&] { return ResponseIs(Expected); }, 10000))
-        << Session->Response();
+    ASSERT_TRUE(Session->LinkClick(0, "", false, Link, true, false, false)) << Session->LastError();
+    std::string Text;
+    ASSERT_TRUE(Session->GetText(0, Text)) << Session->LastError();
+    EXPECT_EQ(Text.find("sent from"), std::string::npos) << Text;
+    EXPECT_NE(Text.find("Outer frame"), std::string::npos) << Text;
   }
 }
 

@@ -35,12 +35,16 @@ HWND ClientWindowOf(const TCEFObject& Session) {
   return static_cast<HWND>(std::strtoull(Window.c_str(), nullptr, 10));
 }
 
-// Writes Text as Helmview's answer and announces it to the client, exactly as Helmview does for
-// an answer nobody asked for.
-void AnswerUnasked(const TCEFObject& Session, const std::string& Text) {
+// Writes Text as Helmview's answer to command Seq (a notice for 0) and announces it to the
+// client, exactly as Helmview does, under a number Helmview does not reach in a test.
+void AnswerUnasked(const TCEFObject& Session, const std::string& Text, uint32_t Seq = 0) {
+  static uint32_t Number = 1000000;
   std::string Error;
-  ASSERT_TRUE(EncryptToFile(AnswerFileName(TempFolder(), Session.CEFWin()), Text, Error)) << Error;
-  ASSERT_TRUE(PostMessage(ClientWindowOf(Session), WM_CEF_EXCHANGE, 2, 0));
+  const TExchangeAnswer Answer{Seq == 0 ? akNotice : akAnswer, Seq, Text};
+  ASSERT_TRUE(EncryptToFile(AnswerFileName(TempFolder(), Session.CEFWin(), ++Number),
+                            EncodeAnswer(Answer), Error))
+      << Error;
+  ASSERT_TRUE(PostMessage(ClientWindowOf(Session), WM_CEF_EXCHANGE, 2, LPARAM(Number)));
 }
 
 class SessionAnswers : public TSessionTest {};
@@ -52,13 +56,15 @@ TEST_F(SessionAnswers, AnswersThatCameUnaskedAreNotTakenForTheNextCommands) {
   ASSERT_FALSE(Expected.empty());
   // Still queued when the command is sent: the ready answer of a load nobody waited for, and
   // download notices.
+  // The ready answer is the earlier command's, as a load's would be.
   for (const char* Unasked : {CEF_READY, "Begin download", "Download Completed"}) {
     SCOPED_TRACE(Unasked);
-    AnswerUnasked(*Session, Unasked);
+    const bool Ready = std::string(Unasked) == CEF_READY;
+    AnswerUnasked(*Session, Unasked, Ready ? Session->CommandNumber() : 0);
     std::string Text;
     ASSERT_TRUE(Session->GetText(-1, Text)) << Session->LastError();
     EXPECT_EQ(Text, Expected);
-    AnswerUnasked(*Session, Unasked);
+    AnswerUnasked(*Session, Unasked, Ready ? Session->CommandNumber() : 0);
     int Count = -1;
     ASSERT_TRUE(Session->GetFrameCount(Count)) << Session->LastError();
     EXPECT_EQ(Count, 0);
@@ -88,7 +94,8 @@ TEST_F(SessionAnswers, AHostErrorInPlaceOfTheReadyAnswerFailsTheLoadAtOnce) {
   Session->OnLock = [&](TCEFObject* Sender) {
     if (!Sent) {
       Sent = true;
-      AnswerUnasked(*Sender, std::string(CEF_HOST_ERROR) + "Browser is not ready");
+      AnswerUnasked(*Sender, std::string(CEF_HOST_ERROR) + "Browser is not ready",
+                    Sender->CommandNumber());
     }
   };
   const bool Opened = Session->Open(Url("/stalled-page?seconds=30"));

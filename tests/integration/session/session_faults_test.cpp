@@ -127,14 +127,15 @@ TEST(SessionFaults, DestroyAsksHelmviewToExitAndRemovesTheFiles) {
   ASSERT_TRUE(Session->CEFLock(true));
   const uint32_t Pid = Session->ProcessId();
   const std::string CmdFile = CommandFileName(TempFolder(), Session->CEFWin());
-  const std::string OutFile = AnswerFileName(TempFolder(), Session->CEFWin());
+  const HWND CEFWin = Session->CEFWin();
   ASSERT_TRUE(FileExists(CmdFile));
-  ASSERT_TRUE(FileExists(OutFile));
+  // Each answer's file is removed once read.
+  EXPECT_TRUE(AnswerFilesLeft(CEFWin).empty());
   EXPECT_TRUE(TCEFObject::Exists(Session));
   delete Session;
   EXPECT_FALSE(TCEFObject::Exists(Session));
   EXPECT_FALSE(FileExists(CmdFile));
-  EXPECT_FALSE(FileExists(OutFile));
+  EXPECT_TRUE(AnswerFilesLeft(CEFWin).empty());
   // Ends by itself, also when the window was locked.
   EXPECT_TRUE(WaitUntil([Pid] { return !ProcessAlive(Pid); }, 10000));
 }

@@ -212,9 +212,7 @@ TEST_F(FilesTest, SnapshotNamesFoldersAndErrors) {
 TEST_F(FilesTest, CredentialsTravelWholeAndEnciphered) {
   const std::string User = "a user, \"quoted\"", Password = "p,w d\"";
   ASSERT_TRUE(Session->SetAuthParam(false, User, Password)) << Session->LastError();
-  std::string Command, Error;
-  ASSERT_TRUE(DecryptFromFile(CommandFileName(TempFolder(), Session->CEFWin()), Command, Error))
-      << Error;
+  const std::string Command = SentCommand(*Session);
   ASSERT_EQ(Command.rfind("SETAUTHPARAM 0,", 0), 0u) << Command;
   EXPECT_EQ(Command.find(Password), std::string::npos) << "the password travels in the clear";
   std::string Plain;

@@ -49,10 +49,8 @@ TEST_F(PagesTest, HandshakeLeavesAReadySessionWithItsExchangeFiles) {
   EXPECT_NE(Session->CEFWin(), 0u);
   // The last answer was the ready answer of WINDOWLOCK, written under Helmview's handle.
   EXPECT_EQ(Session->Response(), CEF_READY);
-  std::string Answer, Error;
-  ASSERT_TRUE(DecryptFromFile(AnswerFileName(TempFolder(), Session->CEFWin()), Answer, Error))
-      << Error;
-  EXPECT_EQ(Answer, CEF_READY);
+  // Each answer's file is read once and removed.
+  EXPECT_TRUE(AnswerFilesLeft(Session->CEFWin()).empty());
   EXPECT_TRUE(FileExists(CommandFileName(TempFolder(), Session->CEFWin())));
 }
 
@@ -441,19 +439,14 @@ TEST_F(PagesTest, CommandTextsKeepEveryItemWhole) {
       {[&] { Session->CEFLock(false); }, "WINDOWLOCK 0"},
       {[&] { Session->CEFLock(true); }, "WINDOWLOCK 1"},
   };
-  const std::string CmdFile = CommandFileName(TempFolder(), Session->CEFWin());
   for (const auto& C : Cases) {
     C.Call();
-    std::string Sent, Error;
-    ASSERT_TRUE(DecryptFromFile(CmdFile, Sent, Error)) << Error;
-    EXPECT_EQ(Sent, C.Command);
+    EXPECT_EQ(SentCommand(*Session), C.Command);
   }
   // Blanks inside an address survive as they are.
   const std::string Spaced = Url("/page/two words");
   ASSERT_TRUE(Session->Open(Spaced)) << Session->LastError();
-  std::string Sent, Error;
-  ASSERT_TRUE(DecryptFromFile(CmdFile, Sent, Error)) << Error;
-  EXPECT_EQ(Sent, "OPEN " + Spaced);
+  EXPECT_EQ(SentCommand(*Session), "OPEN " + Spaced);
   EXPECT_NE(Html().find("<h1 id=\"name\">two words</h1>"), std::string::npos) << Html();
 }
 

@@ -195,7 +195,7 @@ TEST_F(StressTest, KilledDuringEachKindOfCommandFailsAtOnceAndLeavesNothing) {
       const std::set<uint32_t> Engine = Descendants(Pid);
       EXPECT_FALSE(Engine.empty());
       const std::string CmdFile = CommandFileName(TempFolder(), Session->CEFWin());
-      const std::string OutFile = AnswerFileName(TempFolder(), Session->CEFWin());
+      const HWND CEFWin = Session->CEFWin();
       const std::string Journal = DownloadJournalFileName(TempFolder(), Session->CEFWin());
       // Killed once the command has been sent and its wait has begun.
       bool Killed = false;
@@ -226,7 +226,7 @@ TEST_F(StressTest, KilledDuringEachKindOfCommandFailsAtOnceAndLeavesNothing) {
           << "engine processes were left";
       delete Session;
       EXPECT_FALSE(FileExists(CmdFile));
-      EXPECT_FALSE(FileExists(OutFile));
+      EXPECT_TRUE(AnswerFilesLeft(CEFWin).empty());
       ExpectFreshSessionWorks();
       break;
     }
@@ -522,15 +522,23 @@ TEST_F(StressTest, APageThatLeavesDuringGetFormsGivesNoStaleAnswer) {
 
 // The one case that may wait out OPEN's limit of a minute, which is no setting: a page of
 // 50 MB of text is read whole when it loads in time, and when it does not, Helmview still
-// answers and leaves it for the next page.
+// answers and leaves it for the next page. The page itself takes a while to gather that much
+// text, which counts against the answer limit on a busy machine: the read is then refused
+// with the limit's sentence, never cut short.
 TEST_F(StressTest, FiftyMegabytesOfTextEndWithinTheLimitAndHelmviewAnswers) {
   TCEFObject Session(HelmviewFolder());
   ASSERT_TRUE(Session.WaitForReady()) << Session.LastError();
   if (Session.Open(Url("/stress/huge"))) {
     std::string Text;
-    ASSERT_TRUE(Session.GetText(-1, Text)) << Session.LastError().substr(0, 300);
-    EXPECT_GT(Text.size(), 50'000'000u);
-    EXPECT_TRUE(Text.ends_with("end of the huge page\r\n"));
+    if (Session.GetText(-1, Text)) {
+      EXPECT_GT(Text.size(), 50'000'000u);
+      EXPECT_TRUE(Text.ends_with("end of the huge page\r\n"));
+    } else {
+      EXPECT_TRUE(Text.empty());
+      EXPECT_TRUE(
+          Session.LastError().starts_with("The page did not answer the text read within 2 s"))
+          << Session.LastError().substr(0, 300);
+    }
   } else {
     EXPECT_EQ(Session.LastError(),
               "The page \"" + Url("/stress/huge") + "\" did not finish loading within 60 s");

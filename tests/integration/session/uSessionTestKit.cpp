@@ -41,18 +41,28 @@ TTempFolder::~TTempFolder() {
 }
 
 bool RawCommand(TCEFObject& Session, const std::string& Bytes, bool Encipher, int TimeoutMs) {
-  std::string FileName = CommandFileName(TempFolder(), Session.CEFWin());
-  if (Encipher) {
-    std::string Error;
-    if (!EncryptToFile(FileName, Bytes, Error))
-      return false;
-  } else {
-    std::ofstream(FileName, std::ios::binary | std::ios::trunc) << Bytes;
+  return Session.SendRaw(Bytes, Encipher, (TimeoutMs + 999) / 1000);
+}
+
+std::string SentCommand(const TCEFObject& Session) {
+  std::string Data, Text, Error;
+  uint32_t Seq = 0;
+  if (!DecryptFromFile(CommandFileName(TempFolder(), Session.CEFWin()), Data, Error) ||
+      !DecodeCommand(Data, Seq, Text))
+    return "<none>";
+  return Text;
+}
+
+std::vector<std::string> AnswerFilesLeft(HWND CEFWin) {
+  const std::string Prefix = AnswerFilePrefix(TempFolder(), CEFWin);
+  std::vector<std::string> Files;
+  std::error_code Ec;
+  for (const auto& Entry : fs::directory_iterator(TempFolder(), Ec)) {
+    const std::string Name = Entry.path().string();
+    if (Name.starts_with(Prefix) && Name.ends_with(".out.exch"))
+      Files.push_back(Name);
   }
-  std::string Before = Session.Response();
-  if (!PostMessage(Session.CEFWin(), WM_CEF_EXCHANGE, 1, 0))
-    return false;
-  return WaitUntil([&] { return Session.Response() != Before; }, TimeoutMs);
+  return Files;
 }
 
 std::string ReadWholeFile(const std::string& FileName) {

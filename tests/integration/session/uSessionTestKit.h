@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 // The folder of Helmview: the folder of the running test program (<build>/bin).
 std::string HelmviewFolder();
@@ -46,6 +47,11 @@ protected:
 // the session's Response. The caller makes sure that the expected answer differs from the
 // current one (a FRAMECOUNT before does that for texts that are not numbers).
 bool RawCommand(TCEFObject& Session, const std::string& Bytes, bool Encipher, int TimeoutMs);
+// The text of the last command in the session's command file, its number left out; "<none>"
+// when the file holds no well-formed command.
+std::string SentCommand(const TCEFObject& Session);
+// Answer files of the Helmview window CEFWin still in the exchange folder.
+std::vector<std::string> AnswerFilesLeft(HWND CEFWin);
 
 // Keeps the queue moving until Check() holds or TimeoutMs pass; the last Check().
 template <typename F> bool WaitUntil(F Check, int TimeoutMs) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "uFixtureServer.h"
+#include "uStringLists.h"
 #include "uTaskRunKit.h"
 
 namespace {
@@ -236,3 +237,35 @@ TEST_F(WebhelmModern, ClientSideRoutingIsTheClicksNavigation) {
 }
 
 } // namespace
+
+// A payment form in a frame of another origin is read, filled and clicked like one of the page,
+// while the page keeps sending the frame commands of its own: neither page nor frame hears
+// Helmview's commands, and the page's commands get no answer.
+TEST_F(WebhelmModern, FramesOfAnotherOriginAreReadFilledAndClicked) {
+  const std::string Checkout = Server->Url("/modern/xframe");
+  RunRows(Folder.File("xframe.task"),
+          {{"FrameText", {}, {"address=" + Checkout, "framevar=0"}, "Payment frame", "", ""},
+           {"Paid",
+            {{"A_CEF_WEBFORM",
+              {"address=" + Checkout, "frame=0", "form=card", "paramscount=2",
+               "param0000=" + CommaTextJoin({"holder", "0", "0", "Ann Lee"}),
+               "param0001=number,0,0,4111"}}},
+            {"framevar=0"},
+            "Paid by Ann Lee",
+            "",
+            "GET /modern/xframe-paid?holder=Ann+Lee&number=4111"},
+           {"Terms",
+            {{"A_CEF_CLICKLINK", {"address=" + Checkout, "linktext=Terms", "exacttext=1"}}},
+            {"framevar=0"},
+            "Landed from xframe",
+            "",
+            "GET /modern/landing?from=xframe"},
+           {"StrictFrame",
+            {},
+            {"address=" + Checkout + "?csp=1", "framevar=0"},
+            "Payment frame",
+            "",
+            ""}},
+          {"GET /modern/xframe-frame-saw-secret", "GET /modern/xframe-top-saw",
+           "GET /modern/xframe-forged"});
+}

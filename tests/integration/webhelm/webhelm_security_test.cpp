@@ -166,10 +166,10 @@ TEST_F(WebhelmSecurity, WhatHelmviewPrintsReachesTheTerminalEscaped) {
   EXPECT_EQ(Run.Output.find('\x1b'), std::string::npos) << Run.Output;
   EXPECT_EQ(Run.Output.find("\xe2\x80\xae"), std::string::npos) << "a raw RLO\n" << Run.Output;
   EXPECT_EQ(CountLines(Run.Output, "Step 1/1: OK in 1 ms (forged)"), 0u) << Run.Output;
-  // It is still there to read, each line saying where it comes from.
-  EXPECT_TRUE(Has(Run.Output, "Helmview: DEBUG: \\x1B]0;pwned\\x07\\x1B[2J\n")) << Run.Output;
-  EXPECT_GE(CountLines(Run.Output, "Helmview: Step 1/1: OK in 1 ms (forged)"), 1u) << Run.Output;
-  EXPECT_GE(CountLines(Run.Output, "Helmview: \\u202Eevil"), 1u) << Run.Output;
+  // The script bridge lives only in Helmview's own script world: the page's message reaches
+  // nothing, not even as an escaped line.
+  EXPECT_FALSE(Has(Run.Output, "pwned")) << Run.Output;
+  EXPECT_FALSE(Has(Run.Output, "(forged)")) << Run.Output;
 }
 
 TEST_F(WebhelmSecurity, PagesCannotReachQtsOwnResources) {

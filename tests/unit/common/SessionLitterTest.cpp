@@ -40,9 +40,9 @@ TEST(SessionLitter, RemovesOnlyFilesOfProcessesThatAreGone) {
     std::string Name;
     bool Removed;
   } Cases[] = {
-      {Gone + ".cmd.exch", true},   {Gone + ".out.exch", true},
+      {Gone + ".cmd.exch", true},   {Gone + ".7.out.exch", true}, // a numbered answer
       {Gone + ".out.7.exch", true}, // any file of the session, whatever follows its window
-      {Alive + ".cmd.exch", false}, {Alive + ".out.exch", false},
+      {Alive + ".cmd.exch", false}, {Alive + ".7.out.exch", false},
       {"notours.exch", false},      {"cefdownloads", false},
   };
   for (const auto& Case : Cases)

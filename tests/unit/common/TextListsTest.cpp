@@ -67,8 +67,9 @@ TEST(LineLists, BreaksOfEveryKind) {
 
 TEST(Exchange, FileNamesCarryTheWindowIn16HexDigits) {
   EXPECT_EQ(CommandFileName("/tmp/kv/", 0x1A2B), "/tmp/kv/0000000000001A2B.cmd.exch");
-  EXPECT_EQ(AnswerFileName("/tmp/kv/", 0x1A2B), "/tmp/kv/0000000000001A2B.out.exch");
-  EXPECT_EQ(AnswerFileName("/tmp/kv", 0xFEDCBA9876543210ull), "/tmp/kv/FEDCBA9876543210.out.exch");
+  EXPECT_EQ(AnswerFileName("/tmp/kv/", 0x1A2B, 1), "/tmp/kv/0000000000001A2B.1.out.exch");
+  EXPECT_EQ(AnswerFileName("/tmp/kv", 0xFEDCBA9876543210ull, 4294967295u),
+            "/tmp/kv/FEDCBA9876543210.4294967295.out.exch");
 }
 
 TEST(Exchange, CommandSplitKeepsTheParameterTextAsSent) {
@@ -94,4 +95,120 @@ TEST(Exchange, CommandSplitKeepsTheParameterTextAsSent) {
     EXPECT_EQ(Word, Case.Word) << Case.Command;
     EXPECT_EQ(Params, Case.Params) << Case.Command;
   }
+}
+
+TEST(Exchange, NumberedCommandsAndAnswersReadBackExactly) {
+  const std::string Texts[] = {"", "OPEN http://a/b c", std::string("x\0\ny\r\n", 6), "\n\n"};
+  for (const uint32_t Seq : {1u, 9u, 10u, 4294967295u}) {
+    for (const std::string& Text : Texts) {
+      uint32_t ReadSeq = 0;
+      std::string ReadText;
+      ASSERT_TRUE(DecodeCommand(EncodeCommand(Seq, Text), ReadSeq, ReadText)) << Seq;
+      EXPECT_EQ(ReadSeq, Seq);
+      EXPECT_EQ(ReadText, Text);
+      for (const TAnswerKind Kind : {akAnswer, akNotice, akWorking}) {
+        const TExchangeAnswer Sent{Kind, Kind == akNotice ? 0u : Seq,
+                                   Kind == akWorking ? std::string() : Text};
+        TExchangeAnswer Read;
+        ASSERT_TRUE(DecodeAnswer(EncodeAnswer(Sent), Read)) << EncodeAnswer(Sent);
+        EXPECT_EQ(Read.Kind, Sent.Kind);
+        EXPECT_EQ(Read.Seq, Sent.Seq);
+        EXPECT_EQ(Read.Text, Sent.Text);
+      }
+    }
+  }
+  // What is no numbered command or answer: an old unnumbered text among them.
+  uint32_t Seq = 0;
+  std::string Text;
+  for (const char* Bad :
+       {"", "OPEN x", "0\nOPEN x", "01\nx", "+1\nx", "4294967296\nx", " 1\nx", "1"})
+    EXPECT_FALSE(DecodeCommand(Bad, Seq, Text)) << Bad;
+  TExchangeAnswer Answer;
+  for (const char* Bad : {"", "OK", "CEFcmd>>>", "A\nOK", "A0\nOK", "N1\nx", "W1\nx", "X1\nx",
+                          "A01\nx", "A-1\nx", "a1\nx"})
+    EXPECT_FALSE(DecodeAnswer(Bad, Answer)) << Bad;
+}
+
+TEST(Exchange, CommandsReadBackAsTheClientMeantThem) {
+  TDownloadDefs Defs = ParseDownloadDefs(
+      DownloadDefsCommand("/tmp/a \"b\", c", true).substr(std::string("DOWNLOADDEFS ").size()));
+  EXPECT_EQ(Defs.Folder, "/tmp/a \"b\", c");
+  EXPECT_TRUE(Defs.Overwrite);
+  for (const std::string Address : {"", "http://127.0.0.1:8080/a,b?c=\"d\""}) {
+    const TAuthParams Auth = ParseAuthParams(
+        AuthParamCommand(true, "QUJD+/==", Address).substr(std::string("SETAUTHPARAM ").size()));
+    EXPECT_TRUE(Auth.AutoLogin);
+    EXPECT_EQ(Auth.Credentials, "QUJD+/==");
+    EXPECT_EQ(Auth.Address, Address);
+  }
+  TSnapshotParams Snapshot;
+  std::string Error;
+  std::string Word, Params;
+  SplitCommand(SnapshotCommand("/tmp/x, y.png", sfPng, false, true), Word, Params);
+  EXPECT_EQ(Word, "SNAPSHOT");
+  ASSERT_TRUE(ParseSnapshotParams(Params, Snapshot, Error)) << Error;
+  EXPECT_EQ(Snapshot.FileName, "/tmp/x, y.png");
+  EXPECT_EQ(Snapshot.Format, sfPng);
+  EXPECT_FALSE(Snapshot.Maximize);
+  EXPECT_TRUE(Snapshot.Overwrite);
+  SplitCommand(SnapshotCommand("a\nb.png", sfPng, false, true), Word, Params);
+  EXPECT_FALSE(ParseSnapshotParams(Params, Snapshot, Error));
+  EXPECT_NE(Error.find("control characters"), std::string::npos) << Error;
+  const struct {
+    int Kind;
+    std::string Value;
+    int Seconds;
+    std::string Error; // empty: taken
+  } Waits[] = {
+      {wkElement, "form#a, .b[c=\"d\"]", 300, ""},
+      {wkAddress, "/done", 1, ""},
+      {0, "x", 5, "Unknown condition \"0\""},
+      {wkText, "", 5, "The condition is empty"},
+      {wkText, "x", 301, "The time limit \"301\" is not 1 to 300 seconds"},
+  };
+  for (const auto& Case : Waits) {
+    SplitCommand(WaitForCommand(Case.Kind, Case.Value, Case.Seconds), Word, Params);
+    EXPECT_EQ(Word, "WAITFOR");
+    TWaitForParams Wait;
+    Error.clear();
+    EXPECT_EQ(ParseWaitForParams(Params, Wait, Error), Case.Error.empty()) << Case.Value;
+    EXPECT_EQ(Error, Case.Error);
+    if (Case.Error.empty()) {
+      EXPECT_EQ(Wait.Kind, Case.Kind);
+      EXPECT_EQ(Wait.Value, Case.Value);
+      EXPECT_EQ(Wait.LimitMs, Case.Seconds * 1000);
+    }
+  }
+  for (const bool On : {false, true}) {
+    SplitCommand(SwitchCommand("CONSOLEMSG", On), Word, Params);
+    EXPECT_EQ(ParseSwitchParam(Params), On);
+  }
+  SplitCommand(SetFormElementCommand(-1, "main", "a,b", 3, fftMemo, "x\"y"), Word, Params);
+  EXPECT_EQ(Word, "SETFORMELEMENT");
+  EXPECT_EQ(CommaTextSplit(Params),
+            (std::vector<std::string>{"-1", "main", "a,b", "3", "1", "x\"y"}));
+}
+
+TEST(Exchange, DownloadReportLinesReadBack) {
+  const std::vector<TLostDownload> Lost = {{lkGivenUp, "no data arrived for 30 s", "/tmp/a|b.bin"},
+                                           {lkFailed, "cancelled", ""}};
+  std::vector<std::string> Lines = {"Running|/tmp/running.bin"};
+  for (const TLostDownload& Item : Lost)
+    Lines.push_back(EncodeLostDownload(Item));
+  for (const bool Running : {false, true}) {
+    bool ReadRunning = !Running;
+    std::vector<TLostDownload> Read;
+    ASSERT_TRUE(DecodeDownloadStatus(EncodeDownloadStatus(Running, Lines), ReadRunning, Read));
+    EXPECT_EQ(ReadRunning, Running);
+    ASSERT_EQ(Read.size(), Lost.size());
+    for (size_t I = 0; I < Lost.size(); ++I) {
+      EXPECT_EQ(Read[I].Kind, Lost[I].Kind);
+      EXPECT_EQ(Read[I].Reason, Lost[I].Reason);
+      EXPECT_EQ(Read[I].Path, Lost[I].Path);
+    }
+  }
+  bool Running = true;
+  std::vector<TLostDownload> Read;
+  EXPECT_FALSE(DecodeDownloadStatus("ERROR| x", Running, Read));
+  EXPECT_FALSE(Running);
 }

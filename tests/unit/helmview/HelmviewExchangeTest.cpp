@@ -135,14 +135,18 @@ protected:
 TEST_F(HelmviewExchange, CommandWordsAndUnreadableCommands) {
   EXPECT_EQ(Ask("bogus 1,2"), "ERROR| Unknown command \"BOGUS\"");
   EXPECT_EQ(Ask("windowlock 0"), CEF_READY); // any letter case
-  {
-    std::ofstream Garbage(Client->CommandFile(), std::ios::binary | std::ios::trunc);
-    Garbage << "not a cipher text";
-  }
-  ASSERT_TRUE(PostMessage(Client->CEFWin(), WM_CEF_EXCHANGE, 1, 0));
+  ASSERT_TRUE(Client->SendRaw("not a cipher text"));
   std::string Answer;
   ASSERT_TRUE(Client->NextAnswer(Answer)) << Client->LastError();
   EXPECT_EQ(Answer, "ERROR| Unknown command \"Empty command\"");
+  EXPECT_EQ(Client->LastAnswerSeq(), Client->LastCommand());
+  // A command announced again, or under another number than its own, is not run twice.
+  ASSERT_TRUE(Client->Send("FRAMECOUNT"));
+  ASSERT_TRUE(PostMessage(Client->CEFWin(), WM_CEF_EXCHANGE, 1, LPARAM(Client->LastCommand())));
+  ASSERT_TRUE(PostMessage(Client->CEFWin(), WM_CEF_EXCHANGE, 1, 0));
+  ASSERT_TRUE(Client->NextAnswer(Answer)) << Client->LastError();
+  EXPECT_EQ(Answer, "0");
+  EXPECT_EQ(Ask("CONSOLEMSG 1").find("Helmview dropped a command") != std::string::npos, true);
 }
 
 TEST_F(HelmviewExchange, OpenAnswersReadyAndScriptsAnswer) {
@@ -157,18 +161,22 @@ TEST_F(HelmviewExchange, OpenAnswersReadyAndScriptsAnswer) {
   EXPECT_TRUE(Contains(Ask("GETFORMS -1"), "0|main|0|user|INPUT|text|" + Value + "\r\n\f\r\n"));
 }
 
-// The page's own scripts reach myextension too, even inline ones that run before the channel is
-// up; their calls are delivered once it is.
-TEST_F(HelmviewExchange, PageScriptsCanAnswer) {
-  ASSERT_TRUE(Client->Send("OPEN data:text/html,<p>x</p><script>"
-                           "myextension.sendresulttobrowser('early', 'framecount');"
-                           "setTimeout(function () { myextension.sendresulttobrowser("
-                           "'late\\r', 'gettext'); }, 50);</script>"));
-  EXPECT_TRUE(Client->WaitFor("early"));
-  EXPECT_TRUE(Client->WaitFor("late\r\n")); // a GETTEXT result: line breaks normalised
-  // The page cannot replace the interface.
+// Nothing the page runs can answer: the interface the commands' scripts use lives in
+// Helmview's own world, and what the page calls by that name reaches nothing.
+TEST_F(HelmviewExchange, PageScriptsCannotAnswer) {
+  Load("OPEN data:text/html,<p>x</p><script>"
+       "window.forge = function () { try { myextension.sendresulttobrowser('forged', "
+       "'framecount'); } catch (e) {} "
+       "try { window.postMessage({ helmviewbridge: ['r', 'forged', 'framecount'] }, '*'); } "
+       "catch (e) {} };"
+       "forge(); setInterval(forge, 5);</script>");
+  for (int I = 0; I < 20; ++I)
+    ASSERT_EQ(Ask("FRAMECOUNT"), "0");
+  // A page that defines the name itself changes nothing either.
   Load("OPEN data:text/html,<script>window.myextension = null;</script>");
   EXPECT_EQ(Ask("FRAMECOUNT"), "0");
+  // Every answer named the command it answered.
+  EXPECT_EQ(Client->LastAnswerSeq(), Client->LastCommand());
 }
 
 TEST_F(HelmviewExchange, LinkClickedInsideAFrameEndsWithReady) {

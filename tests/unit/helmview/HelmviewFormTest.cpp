@@ -25,6 +25,7 @@
 #include <QWebEngineProfile>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 
@@ -41,13 +42,22 @@ protected:
   static inline QWebEngineProfile* Profile = nullptr;
   static inline HWND Client = 0;
   static inline std::deque<std::string> Answers;
-  static inline std::string OutFile;
+  static inline uint32_t Seq = 0;
 
   static void SetUpTestSuite() {
-    Client = CreateMessageWindow([](HWND, uint32_t Msg, WPARAM wParam, LPARAM) -> LRESULT {
+    Client = CreateMessageWindow([](HWND, uint32_t Msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
       std::string Text, Error;
-      if (Msg == WM_CEF_EXCHANGE && wParam == 2)
-        Answers.push_back(DecryptFromFile(OutFile, Text, Error) ? Text : "<unreadable>");
+      TExchangeAnswer Answer;
+      if (Msg != WM_CEF_EXCHANGE || wParam != 2)
+        return 0;
+      const std::string File =
+          AnswerFileName(Form->ExchangeFolder(), Form->Handle(), uint32_t(lParam));
+      const bool Read = DecryptFromFile(File, Text, Error) && DecodeAnswer(Text, Answer);
+      std::remove(File.c_str());
+      if (!Read)
+        Answers.push_back("<unreadable>");
+      else if (Answer.Kind != akWorking)
+        Answers.push_back(Answer.Text);
       return 0;
     });
     ASSERT_NE(Client, 0u);
@@ -56,7 +66,6 @@ protected:
     Profile = new QWebEngineProfile(QStringLiteral("HelmviewFormTest"));
     Form = new TMainBrowser(Global, Profile);
     ASSERT_NE(Form->Handle(), 0u);
-    OutFile = Form->OutDataFile();
     Form->show();
     ASSERT_EQ(Next(), CEF_READY);
   }
@@ -75,8 +84,8 @@ protected:
   }
   static void Send(const std::string& Command) {
     std::string Error;
-    ASSERT_TRUE(EncryptToFile(Form->CmdDataFile(), Command, Error)) << Error;
-    ASSERT_TRUE(PostMessage(Form->Handle(), WM_CEF_EXCHANGE, 1, 0));
+    ASSERT_TRUE(EncryptToFile(Form->CmdDataFile(), EncodeCommand(++Seq, Command), Error)) << Error;
+    ASSERT_TRUE(PostMessage(Form->Handle(), WM_CEF_EXCHANGE, 1, LPARAM(Seq)));
   }
   static std::string Ask(const std::string& Command) {
     Send(Command);

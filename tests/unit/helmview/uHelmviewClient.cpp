@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 
 THelmviewClient::~THelmviewClient() {
@@ -48,9 +50,8 @@ bool THelmviewClient::Start(const std::string& Program, int TimeoutMs) {
     if (wParam == 0) {
       FCEFWin = HWND(lParam);
       FCmdFile = CommandFileName(TempFolder(), FCEFWin);
-      FOutFile = AnswerFileName(TempFolder(), FCEFWin);
     } else if (wParam == 2) {
-      ++FPendingAnswers;
+      FPendingAnswers.push_back(uint32_t(lParam));
     }
     return 0;
   });
@@ -76,26 +77,41 @@ bool THelmviewClient::Start(const std::string& Program, int TimeoutMs) {
 
 bool THelmviewClient::Send(const std::string& Command) {
   std::string Error;
-  if (!EncryptToFile(FCmdFile, Command, Error)) {
+  if (!EncryptToFile(FCmdFile, EncodeCommand(++FSeq, Command), Error)) {
     FLastError = Error;
     return false;
   }
-  return PostMessage(FCEFWin, WM_CEF_EXCHANGE, 1, 0);
+  return PostMessage(FCEFWin, WM_CEF_EXCHANGE, 1, LPARAM(FSeq));
+}
+
+bool THelmviewClient::SendRaw(const std::string& Bytes) {
+  std::ofstream(FCmdFile, std::ios::binary | std::ios::trunc) << Bytes;
+  return PostMessage(FCEFWin, WM_CEF_EXCHANGE, 1, LPARAM(++FSeq));
 }
 
 bool THelmviewClient::NextAnswer(std::string& Answer, int TimeoutMs) {
   Answer.clear();
-  if (!WaitMessages(TimeoutMs, [this] { return FPendingAnswers > 0; })) {
-    FLastError = "time-out";
-    return false;
+  for (;;) {
+    if (!WaitMessages(TimeoutMs, [this] { return !FPendingAnswers.empty(); })) {
+      FLastError = "time-out";
+      return false;
+    }
+    const std::string File = AnswerFileName(TempFolder(), FCEFWin, FPendingAnswers.front());
+    FPendingAnswers.pop_front();
+    std::string Data, Error;
+    const bool Read = DecryptFromFile(File, Data, Error);
+    std::remove(File.c_str());
+    TExchangeAnswer Decoded;
+    if (!Read || !DecodeAnswer(Data, Decoded)) {
+      FLastError = Read ? "unreadable answer" : Error;
+      return false;
+    }
+    if (Decoded.Kind == akWorking)
+      continue;
+    FAnswerSeq = Decoded.Seq;
+    Answer = Decoded.Text;
+    return true;
   }
-  --FPendingAnswers;
-  std::string Error;
-  if (!DecryptFromFile(FOutFile, Answer, Error)) {
-    FLastError = Error;
-    return false;
-  }
-  return true;
 }
 
 bool THelmviewClient::WaitFor(const std::string& Expected, int TimeoutMs) {
