@@ -5,7 +5,7 @@
 #include <string>
 
 struct TVersionResource {
-  std::string FileVersion, ProductVersion;  // the numeric versions, "a.b.c.d"
+  std::string FileVersion, ProductVersion; // the numeric versions, "a.b.c.d"
   // String blocks by language and code page ("040904E4"), each name -> value.
   std::map<std::string, std::map<std::string, std::string>> Blocks;
 };

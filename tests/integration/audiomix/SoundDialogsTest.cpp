@@ -100,6 +100,8 @@ struct TStoredParams {
 
 class SoundDialogs : public testing::Test {
 protected:
+  // Every case has the host, also when it runs alone (each case is a ctest test of its own).
+  void SetUp() override { Host(); }
   void TearDown() override {
     EXPECT_EQ(WrongFrees, 0);
     WrongFrees = 0;

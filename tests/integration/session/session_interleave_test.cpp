@@ -23,8 +23,9 @@ public:
     for (int I = 0; I < Count; ++I) {
       const pid_t Pid = fork();
       if (Pid == 0) {
-        for (volatile unsigned long long N = 0;; N = N + 1) {
-        }
+        volatile unsigned long long N = 0;
+        for (;;)
+          N = N + 1;
       }
       if (Pid > 0)
         FPids.push_back(Pid);

@@ -146,8 +146,9 @@ TEST(VarButton, InsertsOnlyIntoAcceptedControls) {
     FakeHost.SelectCalls.clear();
     EXPECT_EQ(InsertSelectedVariable(Case.Focused, Case.Targets), Case.Inserted);
     // The picker is not even shown for a control that cannot take the text.
-    if (!Case.Inserted && Case.Focused != Editable)
+    if (!Case.Inserted && Case.Focused != Editable) {
       EXPECT_TRUE(FakeHost.SelectCalls.empty());
+    }
   }
   EXPECT_EQ(Editable->currentText(), "combo{v1}");
   EXPECT_EQ(ListOnly->currentText(), "one");

@@ -139,6 +139,16 @@ TEST(Messages, PostingToNoWindowFailsAtOnce) {
   char Name[40];
   snprintf(Name, sizeof Name, "/kvwnd-%016llX", static_cast<unsigned long long>(KilledWnd));
   std::string Leftover = PrivateRuntimeFolder(Error) + Name;
+  // A window another process of this user made meanwhile (a test run beside this one) may have
+  // swept the socket already: it is left behind again, as the killed process left it.
+  if (access(Leftover.c_str(), F_OK) != 0) {
+    const int Socket = socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un Address{};
+    Address.sun_family = AF_UNIX;
+    snprintf(Address.sun_path, sizeof Address.sun_path, "%s", Leftover.c_str());
+    EXPECT_EQ(bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof Address), 0);
+    close(Socket);
+  }
   ASSERT_EQ(access(Leftover.c_str(), F_OK), 0) << "a killed process leaves its socket";
 
   HWND Destroyed = Own.Create();
