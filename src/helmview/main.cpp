@@ -12,10 +12,15 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QThread>
+#include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -28,6 +33,23 @@ void ReportStartFailure(const std::string& Text) {
   if ((Display && *Display) || (Wayland && *Wayland)) {
     EnsureApplication();
     ShowErrorBox("Helmview: " + Text);
+  }
+}
+
+// Waits, for a bounded time, until the cookie database was written after Changed. Its time
+// stamp comes from a coarser clock than Changed: a little slack.
+void AwaitCookiesWritten(const std::string& File, std::filesystem::file_time_type Changed) {
+  using namespace std::chrono_literals;
+  constexpr auto Limit = 3s;
+  constexpr auto Slack = 20ms;
+  const auto Deadline = std::chrono::steady_clock::now() + Limit;
+  while (std::chrono::steady_clock::now() < Deadline) {
+    std::error_code Ec;
+    const auto Written = std::filesystem::last_write_time(File, Ec);
+    if (!Ec && Written + Slack >= Changed)
+      return;
+    QCoreApplication::processEvents();
+    QThread::msleep(10);
   }
 }
 
@@ -65,6 +87,13 @@ int main(int argc, char* argv[]) {
       AttachMessageQueueToQt();
       QWebEngineProfile* Profile =
           CreateGlobalProfile(ProfileCopy.Folder(), ProfileCopy.CacheFolder(), &App);
+      std::optional<std::filesystem::file_time_type> LastCookieChange;
+      const auto CookieChanged = [&LastCookieChange] {
+        LastCookieChange = std::filesystem::file_time_type::clock::now();
+      };
+      QObject::connect(Profile->cookieStore(), &QWebEngineCookieStore::cookieAdded, CookieChanged);
+      QObject::connect(Profile->cookieStore(), &QWebEngineCookieStore::cookieRemoved,
+                       CookieChanged);
       {
         TMainBrowser Form(Global, Profile);
         if (!Form.Handle()) {
@@ -78,8 +107,11 @@ int main(int argc, char* argv[]) {
         Result = App.exec();
       }
       // The profile ends before the application: only then does the engine write what it still
-      // holds of the profile (cookies not yet written) before it shuts down.
+      // holds of the profile (cookies not yet written), on a thread of its own; the copy is
+      // given back once the cookies changed in this session are on disk.
       delete Profile;
+      if (LastCookieChange)
+        AwaitCookiesWritten(ProfileCopy.CookiesFile(), *LastCookieChange);
       DetachMessageQueueFromQt();
     }
     // The engine has ended with the application: its data is on disk.

@@ -257,6 +257,10 @@ std::string TProfileCopy::Folder() const {
   return (fs::path(FOwnFolder) / StoredName).string();
 }
 
+std::string TProfileCopy::CookiesFile() const {
+  return (fs::path(Folder()) / CookiesName).string();
+}
+
 std::string TProfileCopy::CacheFolder() const {
   return (fs::path(FOwnFolder) / "cache").string();
 }

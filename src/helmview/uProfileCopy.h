@@ -25,6 +25,8 @@ public:
   std::string Folder() const;
   // The engine's cache of this process, removed with the copy.
   std::string CacheFolder() const;
+  // The copy's cookie database.
+  std::string CookiesFile() const;
   // Gives the copy back as above, then removes it. Call once the engine has ended. Report says
   // what could not be kept (empty when everything was); false when something was not.
   bool GiveBack(std::string& Report);
