@@ -172,6 +172,8 @@ void TReferrerInterceptor::interceptRequest(QWebEngineUrlRequestInfo& Info) {
     Info.block(true);
     return;
   }
+  if (Info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeXhr)
+    ++FScriptRequests;
   if (Info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame) {
     std::unique_lock Guard(FLock);
     const QUrl Url = Info.requestUrl().adjusted(QUrl::RemoveFragment);

@@ -96,6 +96,9 @@ public:
   void ForgetPopup(const void* Popup);
   void interceptRequest(QWebEngineUrlRequestInfo& Info) override;
 
+  // How many requests pages' scripts (fetch, XMLHttpRequest) have started so far.
+  quint64 ScriptRequests() const { return FScriptRequests; }
+
   // The Referer value for a request to Target, or an empty array for none.
   static QByteArray ReferrerFor(const QUrl& Referrer, const QUrl& Target);
 
@@ -113,4 +116,5 @@ private:
   mutable std::mutex FLock;
   QUrl FRef;
   std::vector<TExpected> FPopups;
+  std::atomic<quint64> FScriptRequests{0};
 };

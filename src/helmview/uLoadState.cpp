@@ -80,7 +80,7 @@ void TLoadState::PopupGone() {
   FOnlyPopups = false;
   FClickNavigated = false;
   if (FClickClicked && !FInLoading)
-    FClickSettle.start();
+    StartClickSettle();
 }
 
 void TLoadState::MainFrameNavigation() {
@@ -190,5 +190,17 @@ void TLoadState::ClickAnswered(bool Clicked) {
   if (FClickSameDocument)
     emit ClickSettled();
   else
-    FClickSettle.start();
+    StartClickSettle();
+}
+
+void TLoadState::StartClickSettle() {
+  FClickSettle.start();
+  emit ClickSettleStarted();
+}
+
+void TLoadState::ClickQuiet() {
+  if (!FClickSettle.isActive() || FClickNavigated || FInLoading)
+    return;
+  FClickSettle.stop();
+  emit ClickSettled();
 }

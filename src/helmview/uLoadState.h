@@ -3,10 +3,11 @@
 // seen to start ends exactly once: a top-level load with the engine's signals, a navigation
 // inside a frame at any depth with that frame's "load" event (the engine reports none), every
 // frame that loads at the same time included. A safety limit ends a frame load the page never
-// reports as ended. A click whose script starts no navigation within a short settle time is
-// done without any load; one that moves the address by the history API (client-side routing)
-// is done with that move. A page that is on its way elsewhere when its load ends (a client-side
-// redirect) keeps the load going until the next page's load starts, within a limit.
+// reports as ended. A click whose script starts no navigation within a short settle time, or
+// whose page comes to rest sooner, is done without any load; one that moves the address by the
+// history API (client-side routing) is done with that move. A page that is on its way elsewhere
+// when its load ends (a client-side redirect) keeps the load going until the next page's load
+// starts, within a limit.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
@@ -61,6 +62,10 @@ public:
   // A click command's script is sent; then its answer has come: Clicked when it clicked.
   void ClickSent();
   void ClickAnswered(bool Clicked);
+  // The click's page has come to rest without a navigation (see TClickQuiet): a click still
+  // waiting out its settle time is done.
+  void ClickQuiet();
+  bool ClickSettling() const { return FClickSettle.isActive(); }
   // A click command's script runs (for at most the client's wait for its answer), or its
   // answer came less than PopupAfterClickMs ago: what it opens (a pop-up) is the task's doing.
   bool ClickInProgress() const;
@@ -76,6 +81,8 @@ signals:
   void FrameAddressChanged(const QUrl& Address);
   // The click started no navigation: it is done.
   void ClickSettled();
+  // A click that has started no navigation yet waits out its settle time from now.
+  void ClickSettleStarted();
 
 private:
   bool FInLoading = false;
@@ -92,4 +99,5 @@ private:
   QTimer FClickSettle;
   QTimer FRedirectLimit;
   void EndWith(const std::string& Failure, bool Final);
+  void StartClickSettle();
 };

@@ -9,6 +9,7 @@
 #include "uAnswerQueue.h"
 #include "uAuthentication.h"
 #include "uBrowserPage.h"
+#include "uClickQuiet.h"
 #include "uDownloads.h"
 #include "uEngineLog.h"
 #include "uLoadState.h"
@@ -138,6 +139,10 @@ TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile,
 
   FInterceptor = new TReferrerInterceptor(this);
   FProfile->setUrlRequestInterceptor(FInterceptor);
+  FClickQuiet = new TClickQuiet([this] { return FInterceptor->ScriptRequests(); },
+                                [this] { return FLoad->ClickSettling(); }, this);
+  connect(FLoad, &TLoadState::ClickSettleStarted, FClickQuiet, &TClickQuiet::Watch);
+  connect(FClickQuiet, &TClickQuiet::Quiet, FLoad, &TLoadState::ClickQuiet);
   connect(
       FInterceptor, &TReferrerInterceptor::PopupDecided, this,
       [this](quintptr Id, bool Allowed, const QString& Refusal) {
@@ -692,6 +697,7 @@ void TMainBrowser::RunPageScript(uint32_t Seq, const std::string& Word, const st
     if (Word == "SUBMITFORM" || Word == "BUTTONCLICK" || Word == "LINKCLICK") {
       FLoadCommand = Seq;
       FLoad->ClickSent();
+      FClickQuiet->ClickSent(FPage);
       FPage->Popups = 0;
       FDownloads->TaskActed();
     }

@@ -31,6 +31,7 @@ class TReferrerInterceptor;
 class TFrameLoadWatch;
 class TFrameRelay;
 class TLoadState;
+class TClickQuiet;
 class TPageWait;
 class TAnswerQueue;
 class TRendererWatch;
@@ -71,6 +72,7 @@ private:
   TFrameLoadWatch* FFrameWatch;
   TFrameRelay* FFrameRelay;
   TLoadState* FLoad;
+  TClickQuiet* FClickQuiet;
   TPageWait* FWait;
   uint32_t FRelayed = 0;  // the command whose script a frame of another origin runs
   int FRedirectProbe = 0; // number of the latest look for a client-side redirect

@@ -202,6 +202,21 @@ TEST_F(RealSitesTest, ClicksThatStartNoNavigationAreDoneAtOnce) {
   ASSERT_TRUE(Session->LinkClick(-1, "", false, "Script link", true, false, true))
       << Session->LastError();
   EXPECT_EQ(ElementText(Html(), "clicks"), "2 script link");
+  // One whose script asks the server first and goes elsewhere with the answer is done with the
+  // page it goes to: a request in flight keeps the click from being done early.
+  OpenPage("/scriptonly.html");
+  ASSERT_TRUE(Session->LinkClick(-1, "", false, "Checked link", true, false, true))
+      << Session->LastError();
+  EXPECT_EQ(ElementText(Html(), "name"), "home");
+  // Beside a frame of another origin that keeps requests in flight, asks for pop-ups and posts
+  // answer-like messages, both clicks are still done, each with its own page.
+  OpenPage("/modern/busy-host");
+  ASSERT_TRUE(Session->LinkClick(-1, "", false, "Script link", true, false, true))
+      << Session->LastError();
+  EXPECT_EQ(ElementText(Html(), "clicks"), "1 script link");
+  ASSERT_TRUE(Session->LinkClick(-1, "", false, "Checked link", true, false, true))
+      << Session->LastError();
+  EXPECT_EQ(ElementText(Html(), "name"), "home");
   // A link that loads a page is still waited for.
   OpenPage("/links.html");
   ASSERT_TRUE(Session->LinkClick(-1, Url("/page/home"), true, "", false, false, true))
