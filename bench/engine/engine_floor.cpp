@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
 #include <QPixmap>
@@ -207,16 +208,20 @@ int main(int argc, char** argv) {
   if (!Timed(Count, [&] {
         if (!Load(View, Base + "/modern/react-form.html"))
           return false;
-        // React renders the form in a task of its own after the load.
-        for (int Try = 0; Try < 500 && !RunScript(Page, "!!document.forms.order").toBool(); ++Try) {
-        }
+        // React renders the form in a task of its own after the load; the server's answer
+        // comes when it comes (10 s at most on a busy machine).
+        QElapsedTimer Waited;
+        Waited.start();
+        while (!RunScript(Page, "!!document.forms.order").toBool())
+          if (Waited.hasExpired(10000))
+            return false;
         RunScript(Page, React);
         RunScript(Page, "document.forms.order.requestSubmit()");
-        for (int Try = 0; Try < 500; ++Try)
-          if (RunScript(Page, "document.getElementById('status').textContent").toString() ==
-              "saved")
-            return true;
-        return false;
+        while (RunScript(Page, "document.getElementById('status').textContent").toString() !=
+               "saved")
+          if (Waited.hasExpired(10000))
+            return false;
+        return true;
       }))
     return Fail("the React form flow");
   Print("reactflow", Median(Times));

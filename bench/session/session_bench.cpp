@@ -109,6 +109,34 @@ private:
   }
 };
 
+// Waits (at most 20 s) until the Helmviews of the sessions ended so far have exited: each gives
+// its profile back and takes its engine down after its session is gone, and the next figure is
+// not theirs to pay (the engine alone has nothing running beside it).
+void AwaitEndedSessions() {
+  const std::string Parent = std::to_string(getpid());
+  for (int Look = 0; Look < 400; ++Look) {
+    bool Running = false;
+    for (const auto& Entry : fs::directory_iterator("/proc")) {
+      std::ifstream Status(Entry.path() / "status");
+      std::string Line, Name, State, PPid;
+      while (std::getline(Status, Line)) {
+        if (Line.rfind("Name:", 0) == 0)
+          Name = Line;
+        else if (Line.rfind("State:", 0) == 0)
+          State = Line;
+        else if (Line.rfind("PPid:", 0) == 0)
+          PPid = Line.substr(Line.find_first_not_of(" \t", 5));
+      }
+      if (PPid == Parent && Name.find("Helmview") != std::string::npos &&
+          State.find('Z') == std::string::npos)
+        Running = true;
+    }
+    if (!Running)
+      return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -152,6 +180,7 @@ int main(int argc, char** argv) {
   }
   Rows.push_back({"session start (create, ready, lock)", Median(Starts), "start", "ms",
                   "<= 1.1 x engine alone"});
+  AwaitEndedSessions();
 
   std::string Error;
   TCEFObject* Session = CreateSession(Folder, Error);
