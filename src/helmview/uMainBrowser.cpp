@@ -19,6 +19,7 @@
 #include "uPageWatch.h"
 #include "uRendererWatch.h"
 #include "uScreenCapture.h"
+#include "uShownSize.h"
 #include "ui_uMainBrowser.h"
 
 #include <QApplication>
@@ -41,8 +42,8 @@ namespace {
 constexpr WPARAM SC_MINIMIZE = 0xF020;
 constexpr WPARAM SC_CLOSE = 0xF060;
 constexpr int ClientWatchMs = 2000;
-// How long the engine takes to show the page laid out anew after the window was maximised: it
-// tells of no frame it has shown, so this is a time, and taken only when the size changes.
+// How long the engine may take to show the page laid out anew after the window was maximised,
+// waited only when the size changes, and only until the page has drawn itself at its new size.
 constexpr int SnapshotSettleMs = 200;
 // How long a page replaced by a pop-up lives on to deliver its scripts' last results.
 constexpr int RetiredPageLifeMs = 5000;
@@ -66,13 +67,6 @@ constexpr int CloseGraceMs = 2000;
 // How long after a load that ended aborted its download may take to be asked for; a load that
 // was only stopped or replaced asks for none, and this limit ends the wait for it.
 constexpr int DownloadRequestLimitMs = 2000;
-
-// Runs the event loop for Ms milliseconds.
-void Settle(int Ms) {
-  QEventLoop Loop;
-  QTimer::singleShot(Ms, Qt::PreciseTimer, &Loop, &QEventLoop::quit);
-  Loop.exec();
-}
 
 QString Q(const std::string& Text) {
   return QString::fromStdString(Text);
@@ -1003,7 +997,7 @@ void TMainBrowser::DoSnapshot(uint32_t Seq, const std::string& AParams) {
   if (Maximize) {
     showMaximized();
     if (Resize)
-      Settle(SnapshotSettleMs);
+      AwaitShownAtSize(FView, SnapshotSettleMs);
   }
   QImage Bitmap;
   if (!CaptureWindow(this, Bitmap)) {

@@ -1,4 +1,6 @@
 // Click Link and Page Snapshot through kvhost tasks on the fixture site.
+#include <QColor>
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -77,6 +79,34 @@ TEST_F(WebhelmLinks, SnapshotsRenameOrOverwrite) {
     EXPECT_EQ(ReadWholeFile(Folder.File("shots/") + Name).substr(0, 8), "\x89PNG\r\n\x1a\n")
         << Name;
   EXPECT_EQ(ReadWholeFile(Folder.File("shots/page.jpg")).substr(0, 3), "\xFF\xD8\xFF");
+}
+
+TEST_F(WebhelmLinks, AMaximisedSnapshotShowsThePageLaidOutAtTheNewSize) {
+  // The page's box fixed to its bottom right corner ends at the picture's right edge, and above
+  // the status bar at its bottom, not where the smaller window had it.
+  const std::string Task = Folder.File("corner.task");
+  const std::string Shot = Folder.File("corner.png");
+  WriteTask(Task,
+            {{"A_CEF_PAGEINFO", {"address=" + Server->Url("/corner.html"), "keep=1"}},
+             {"A_CEF_SCREENSHOT", {"format=2", "filename={shot}", "keep=0"}}},
+            {{"shot", Shot}});
+  const TTaskOutcome Run = RunTask(Task);
+  ASSERT_EQ(Run.ExitCode, 0) << Run.Output;
+  const QImage Picture(QString::fromStdString(Shot));
+  ASSERT_FALSE(Picture.isNull());
+  int Right = -1, Bottom = -1;
+  for (int Y = 0; Y < Picture.height(); ++Y)
+    for (int X = 0; X < Picture.width(); ++X) {
+      const QColor Pixel = Picture.pixelColor(X, Y);
+      if (Pixel.red() > 200 && Pixel.green() < 60 && Pixel.blue() < 60) {
+        Right = std::max(Right, X);
+        Bottom = std::max(Bottom, Y);
+      }
+    }
+  EXPECT_GE(Right, Picture.width() - 24)
+      << "the box ends at " << Right << " of " << Picture.width();
+  EXPECT_GE(Bottom, Picture.height() - 60)
+      << "the box ends at " << Bottom << " of " << Picture.height();
 }
 
 TEST_F(WebhelmLinks, SnapshotThatCannotBeWrittenFailsWithCodeThree) {
