@@ -3,7 +3,7 @@
 #include "uFuzzCheck.h"
 #include "uPageInfo.h"
 #include "uStringLists.h"
-#include "uWebhelmText.h"
+#include "uText.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

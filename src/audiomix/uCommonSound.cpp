@@ -59,12 +59,3 @@ bool ExecVolumeUp(TAFActionParams& Params) {
 bool ExecVolumeDown(TAFActionParams& Params) {
   return ExecStep(Params, false);
 }
-
-std::string TrimBlanks(const std::string& Text) {
-  size_t First = 0, Last = Text.size();
-  while (First < Last && static_cast<unsigned char>(Text[First]) <= ' ')
-    ++First;
-  while (Last > First && static_cast<unsigned char>(Text[Last - 1]) <= ' ')
-    --Last;
-  return Text.substr(First, Last - First);
-}

@@ -41,6 +41,3 @@ bool ReportNoSoundObject(const TAFActionParams& Params, const TSoundScope& Scope
 // The actions "Sound Volume Up" and "Sound Volume Down": one step of the device's own steps.
 bool ExecVolumeUp(TAFActionParams& Params);
 bool ExecVolumeDown(TAFActionParams& Params);
-
-// Text without the characters of code 0 .. 32 at both ends.
-std::string TrimBlanks(const std::string& Text);

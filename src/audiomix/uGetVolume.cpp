@@ -3,9 +3,10 @@
 #include "AFPlugin.h"
 #include "uCommonSound.h"
 #include "uSetVolume.h"
+#include "uText.h"
 
 std::string TargetVariableName(const TAFActionParams& Params) {
-  return TrimBlanks(ExpandVariables(TParamList(Params).Values("varname")));
+  return Trim(ExpandVariables(TParamList(Params).Values("varname")));
 }
 
 bool ExecGetVolume(TAFActionParams& Params) {

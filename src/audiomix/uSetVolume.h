@@ -1,7 +1,6 @@
 #pragma once
 // The action "Set Volume Level": key volume, the volume in percent (variable references
 // allowed, expanded when the action runs).
-#include <cstdint>
 #include <string>
 
 #include "AFTypes.h"
@@ -13,10 +12,6 @@ bool ExecSetVolume(TAFActionParams& Params);
 // "Set sound volume to <volume as stored>%".
 void DescrSetVolume(TAFActionParams& Params, std::string& Descr);
 
-// Leading blanks, then an optional sign and decimal digits or "$" and hexadecimal digits, the
-// value within the 32-bit range, nothing after it. False for anything else (the empty text, a
-// fraction, trailing characters).
-bool TryTextToInt(const std::string& Text, int32_t& Value);
 // The scalar of a whole percentage, rounded once to single precision.
 float PercentToScalar(int Percent);
 // The percentage of a scalar, rounded to the nearest integer with halves to even.

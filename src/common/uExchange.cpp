@@ -3,6 +3,7 @@
 #include "CoreApi.h"
 #include "uEscapeText.h"
 #include "uStringLists.h"
+#include "uText.h"
 
 #include <charconv>
 #include <cstdio>
@@ -28,19 +29,6 @@ bool ReadNumber(const std::string& Text, size_t First, size_t Last, uint32_t& Va
       return false;
   const auto [End, Error] = std::from_chars(Text.data() + First, Text.data() + Last, Value);
   return Error == std::errc() && End == Text.data() + Last;
-}
-
-// Decimal integer with an optional sign and nothing else; Default otherwise.
-int StrToIntDef(const std::string& Text, int Default) {
-  const char* First = Text.data();
-  const char* Last = First + Text.size();
-  if (First != Last && *First == '+' && ++First != Last && *First == '-')
-    return Default;
-  if (First == Last)
-    return Default;
-  int Value = 0;
-  const auto [End, Error] = std::from_chars(First, Last, Value);
-  return Error == std::errc() && End == Last ? Value : Default;
 }
 
 std::vector<std::string> ParamItems(const std::string& Params, size_t Count) {
@@ -140,10 +128,7 @@ void SplitCommand(const std::string& Command, std::string& Word, std::string& Pa
     Params.clear();
     return;
   }
-  Word = Command.substr(Start, End - Start);
-  for (char& Ch : Word)
-    if (Ch >= 'a' && Ch <= 'z')
-      Ch = static_cast<char>(Ch - 'a' + 'A');
+  Word = UpperCase(Command.substr(Start, End - Start));
   Params = End < Command.size() ? Command.substr(End + 1) : std::string();
 }
 

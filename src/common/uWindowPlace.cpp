@@ -1,8 +1,9 @@
 #include "uWindowPlace.h"
 
 #include <algorithm>
-#include <charconv>
 #include <vector>
+
+#include "uText.h"
 
 namespace {
 
@@ -20,22 +21,14 @@ std::string WindowPlaceArgument(const TWindowPlace& Place) {
 }
 
 bool ReadWindowPlace(const std::string& Value, TWindowPlace& Place) {
-  std::vector<int> Numbers;
-  const char* P = Value.data();
-  const char* End = P + Value.size();
-  for (;;) {
-    int Number = 0;
-    const auto [Next, Error] = std::from_chars(P, End, Number);
-    if (Error != std::errc() || Next == P)
+  const std::vector<std::string> Items = SplitStrict(Value, ',');
+  int Numbers[4];
+  if (Items.size() != 4)
+    return false;
+  for (size_t I = 0; I < 4; ++I)
+    if (!TryStrToInt(Items[I], Numbers[I]))
       return false;
-    Numbers.push_back(Number);
-    if (Next == End)
-      break;
-    if (*Next != ',' || Numbers.size() == 4)
-      return false;
-    P = Next + 1;
-  }
-  if (Numbers.size() != 4 || Numbers[2] <= 0 || Numbers[3] <= 0)
+  if (Numbers[2] <= 0 || Numbers[3] <= 0)
     return false;
   Place = {Numbers[0], Numbers[1], Numbers[2], Numbers[3]};
   return true;

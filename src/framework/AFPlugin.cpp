@@ -11,6 +11,7 @@
 #include "uMessages.h"
 #include "uStringLists.h"
 #include "uSysPaths.h"
+#include "uText.h"
 #include "uVersionCompare.h"
 #include "uWideText.h"
 
@@ -26,17 +27,6 @@ constexpr int32_t SelectVarBufSize = 1024;
 TAFPlugin* GPluginInstance = nullptr;
 bool GInitialised = false;
 std::unique_ptr<TAFDataModule> GDataModule;
-
-std::string UpperCase(std::string Text) {
-  for (char& C : Text)
-    if (C >= 'a' && C <= 'z')
-      C = static_cast<char>(C - 'a' + 'A');
-  return Text;
-}
-
-bool SameText(const std::string& A, const std::string& B) {
-  return A.size() == B.size() && UpperCase(A) == UpperCase(B);
-}
 
 // The zero-terminated text in a block of ByteSize bytes; never reads past the block.
 std::string TextOfBlock(const void* Block, int32_t ByteSize) {
@@ -408,7 +398,7 @@ TAFDataModule* PluginDataModule() {
 int TParamList::IndexOfName(const std::string& Name) const {
   for (size_t I = 0; I < FLines.size(); ++I) {
     const size_t Eq = FLines[I].find('=');
-    if (Eq != std::string::npos && SameText(FLines[I].substr(0, Eq), Name))
+    if (Eq != std::string::npos && SameText(std::string_view(FLines[I]).substr(0, Eq), Name))
       return static_cast<int>(I);
   }
   return -1;

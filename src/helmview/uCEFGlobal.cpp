@@ -2,6 +2,7 @@
 
 #include "../common/CoreApi.h"
 #include "../common/uExchange.h"
+#include "../common/uText.h"
 #include "../platform/uIniFile.h"
 #include "../platform/uSysPaths.h"
 
@@ -15,14 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string Trim(const std::string& Text) {
-  const auto First = Text.find_first_not_of(" \t\r\n");
-  if (First == std::string::npos)
-    return {};
-  const auto Last = Text.find_last_not_of(" \t\r\n");
-  return Text.substr(First, Last - First + 1);
-}
 
 HWND ReadWindowArgument(const std::string& Text) {
   if (Text.empty() || Text.size() > 20)
@@ -91,8 +84,7 @@ void ReadCEFConfig(const std::string& AppFolder, const std::vector<std::string>&
         QDir::cleanPath(QDir(QString::fromStdString(Global.AppFolder))
                             .absoluteFilePath(QString::fromStdString(Global.TempFolder)))
             .toStdString());
-  Global.AcceptDialogs = QString::fromStdString(Trim(Ini.ReadString("cef", "dialogs", "accept")))
-                             .compare(QLatin1String("dismiss"), Qt::CaseInsensitive) != 0;
+  Global.AcceptDialogs = !SameText(Trim(Ini.ReadString("cef", "dialogs", "accept")), "dismiss");
   Global.SandboxOff = Ini.ReadInteger("cef", "sandbox", 1) == 0;
   Global.ClientWindow = Args.size() > 1 ? ReadWindowArgument(Args[1]) : 0;
   TWindowPlace Place;

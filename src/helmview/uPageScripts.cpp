@@ -4,10 +4,10 @@
 #include <QString>
 
 #include <algorithm>
-#include <charconv>
 #include <vector>
 
 #include "uStringLists.h"
+#include "uText.h"
 
 namespace {
 
@@ -50,34 +50,13 @@ bool FillResource(const std::string& Name, const std::vector<std::string>& Value
   return LoadTemplate(Name, Template) && FillTemplate(Template, Values, Script);
 }
 
-// A decimal integer (optional sign, digits, nothing else) that fits an int.
-bool ReadInt(const std::string& Text, int& Value) {
-  const char* First = Text.data();
-  const char* Last = First + Text.size();
-  if (First != Last && *First == '+')
-    ++First;
-  if (First == Last)
-    return false;
-  int Result = 0;
-  const auto [End, Error] = std::from_chars(First, Last, Result);
-  if (Error != std::errc() || End != Last)
-    return false;
-  Value = Result;
-  return true;
-}
-
-int IntDef(const std::string& Text, int Default) {
-  int Value = Default;
-  return ReadInt(Text, Value) ? Value : Default;
-}
-
 // An item that reads as an integer of 0 or more addresses by index; anything else is a name.
 bool ReadIndex(const std::string& Item, int& Index) {
-  return ReadInt(Item, Index) && Index >= 0;
+  return TryStrToInt(Item, Index) && Index >= 0;
 }
 
 bool IsTrueFlag(const std::string& Item) {
-  return IntDef(Item, 0) != 0;
+  return StrToIntDef(Item, 0) != 0;
 }
 
 std::vector<std::string> SplitItems(const std::string& Params, size_t Count,
@@ -88,12 +67,13 @@ std::vector<std::string> SplitItems(const std::string& Params, size_t Count,
   return Items;
 }
 
-std::string UpperCase(const std::string& Text) {
+// Every letter, not ASCII ones only: the page compares with its own toUpperCase().
+std::string UnicodeUpperCase(const std::string& Text) {
   return QString::fromUtf8(Text).toUpper().toStdString();
 }
 
 std::string FrameSelector(const std::string& Item) {
-  const int Frame = IntDef(Item, -1);
+  const int Frame = StrToIntDef(Item, -1);
   return Frame < 0 ? "window" : "window.frames[" + std::to_string(Frame) + "]";
 }
 
@@ -101,7 +81,7 @@ std::string FrameSelector(const std::string& Item) {
 // number the fields outside any form, "frm = helm.LOOSE;".
 std::string FormPiece(const std::string& Item) {
   int Index = 0;
-  if (ReadInt(Item, Index))
+  if (TryStrToInt(Item, Index))
     return Index < 0 ? std::string("frm = helm.LOOSE;")
                      : "frm = helm.form(d, " + std::to_string(Index) + ");";
   return "frm = helm.form(d, " + ScriptLiteral(Item) + ");";
@@ -143,19 +123,19 @@ bool ValueStatement(int Type, const std::string& Value, std::string& Statement) 
     return true;
   }
   case 2:
-    return FillResource("PART3SELECT", {ScriptLiteral(UpperCase(Value))}, Statement);
+    return FillResource("PART3SELECT", {ScriptLiteral(UnicodeUpperCase(Value))}, Statement);
   case 3: {
     std::string List;
     for (const std::string& Item : CommaTextSplit(Value)) {
       if (!List.empty())
         List += ",";
-      List += ScriptLiteral(UpperCase(Item));
+      List += ScriptLiteral(UnicodeUpperCase(Item));
     }
     return FillResource("PART3MSELECT", {List}, Statement);
   }
   case 4:
   case 5:
-    Statement = IntDef(Value, 0) >= 1 ? "setchecked(fld, true);" : "setchecked(fld, false);";
+    Statement = StrToIntDef(Value, 0) >= 1 ? "setchecked(fld, true);" : "setchecked(fld, false);";
     return true;
   default:
     Statement = SetValue(ScriptLiteral(Value));
@@ -171,9 +151,9 @@ bool SetFormElementScript(const std::string& Params, std::string& Script) {
     FieldStatement = "fld = helm.at(d, frm, " + std::to_string(Index) + ");";
   else
     FieldStatement = "fld = helm.field(d, frm, " + ScriptLiteral(Items[2]) + ", " +
-                     std::to_string(IntDef(Items[3], 0)) + ");";
+                     std::to_string(StrToIntDef(Items[3], 0)) + ");";
   std::string Value;
-  if (!ValueStatement(IntDef(Items[4], 0), Items[5], Value))
+  if (!ValueStatement(StrToIntDef(Items[4], 0), Items[5], Value))
     return false;
   return FillFieldsResource("SETFORMELEMENT",
                             {FrameSelector(Items[0]), FormPiece(Items[1]), FieldStatement, Value},
@@ -187,7 +167,7 @@ bool LinkClickScript(const std::string& Params, std::string& Script) {
       "var ref = " + ScriptLiteral(Items[1]) + ";\r\n" + "var exactref = " + Flag(Items[2]) +
       ";\r\n" + "var text = " + ScriptLiteral(Items[3]) + ";\r\n" +
       "var exacttext = " + Flag(Items[4]) + ";\r\n" + "var cs = " + Flag(Items[5]) + ";";
-  const int Frame = IntDef(Items[0], -1);
+  const int Frame = StrToIntDef(Items[0], -1);
   const std::string WindowStatement =
       Frame < 0 ? "win = window;" : "win = window.frames[" + std::to_string(Frame) + "];";
   return FillResource("LINKCLICK", {Declarations, WindowStatement}, Script);
@@ -289,9 +269,9 @@ bool NamesFrameFirst(const std::string& Word) {
 
 int CommandFrame(const std::string& Word, const std::string& Params) {
   if (NamesFrameOnly(Word))
-    return std::max(IntDef(Params, -1), -1);
+    return std::max(StrToIntDef(Params, -1), -1);
   if (NamesFrameFirst(Word))
-    return std::max(IntDef(SplitItems(Params, 1, "")[0], -1), -1);
+    return std::max(StrToIntDef(SplitItems(Params, 1, "")[0], -1), -1);
   return -1;
 }
 

@@ -1,6 +1,7 @@
 #include "uCommandLine.h"
 
 #include "uCipherCommands.h"
+#include "uText.h"
 
 const char* const KvhostUsage = R"(usage:
   kvhost run TASK [TASK...] [--var NAME=VALUE]... [--continue] [--host-version V] [--scale N]
@@ -25,16 +26,6 @@ Exit code: 0 success, 1 a step failed (or host memory was misused), 2 bad input,
 stopped by Ctrl+C or a termination request (a second one ends kvhost at once).)";
 
 namespace {
-
-bool ParseInt(const std::string& Text, int& Value) {
-  try {
-    size_t Used = 0;
-    Value = std::stoi(Text, &Used);
-    return Used == Text.size();
-  } catch (...) {
-    return false;
-  }
-}
 
 bool Refuse(const std::string& Text, std::string& Problem) {
   Problem = Text;
@@ -69,7 +60,7 @@ bool ParseOptions(const std::vector<std::string>& Args, TCommandLine& Line, std:
                                                 : Options.ReportHtmlFolder;
       Target = Args[++I];
     } else if (Arg == "--scale") {
-      if (!HasValue || !ParseInt(Args[++I], Options.Host.DialogScale))
+      if (!HasValue || !TryStrToInt(Args[++I], Options.Host.DialogScale))
         return Refuse("--scale needs a whole number (percent)", Problem);
     } else if (Arg.rfind("--", 0) == 0) {
       return Refuse("unknown option " + Arg, Problem);
@@ -106,7 +97,7 @@ bool ParseCommandLine(const std::vector<std::string>& Args, TCommandLine& Line,
   }
   if (Command == "configure") {
     Line.Command = TCommand::Configure;
-    return (Count == 2 && ParseInt(Line.Words[1], Line.Step)) ||
+    return (Count == 2 && TryStrToInt(Line.Words[1], Line.Step)) ||
            Refuse("configure needs a task file and a step number", Problem);
   }
   if (Command == "actions") {

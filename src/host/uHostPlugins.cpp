@@ -4,16 +4,10 @@
 #include <filesystem>
 
 #include "uHostServices.h"
+#include "uText.h"
 #include "uWideText.h"
 
 namespace {
-
-std::string UpperCase(std::string Text) {
-  for (char& C : Text)
-    if (C >= 'a' && C <= 'z')
-      C = static_cast<char>(C - 'a' + 'A');
-  return Text;
-}
 
 std::string FolderOf(const std::string& FileName) {
   const size_t Slash = FileName.rfind('/');
@@ -89,7 +83,7 @@ const TAFActionInfo* THostPlugin::Action(int Index) const {
 int THostPlugin::FindAction(const std::string& ActionID) const {
   for (int I = 0; I < ActionCount(); ++I)
     if (const TAFActionInfo* Info = Action(I);
-        Info && UpperCase(Utf8FromWidePtr(Info->ActionID)) == UpperCase(ActionID))
+        Info && SameText(Utf8FromWidePtr(Info->ActionID), ActionID))
       return I;
   return -1;
 }

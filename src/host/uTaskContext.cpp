@@ -2,25 +2,11 @@
 
 #include <algorithm>
 
-namespace {
-
-char UpperLetter(char C) {
-  return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C;
-}
-
-// Compared in place: every reference in a text is looked up against every variable, and copying
-// both names for each comparison made long texts crawl.
-bool SameName(const std::string& A, const std::string& B) {
-  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
-           return UpperLetter(X) == UpperLetter(Y);
-         });
-}
-
-} // namespace
+#include "uText.h"
 
 void TTaskContext::SetVariable(const std::string& VarName, const std::string& Value) {
   for (auto& Variable : Variables)
-    if (SameName(Variable.first, VarName)) {
+    if (SameText(Variable.first, VarName)) {
       Variable.second = Value;
       return;
     }
@@ -29,11 +15,11 @@ void TTaskContext::SetVariable(const std::string& VarName, const std::string& Va
 
 const std::string* TTaskContext::FindVariable(const std::string& VarName) const {
   for (const auto& Variable : Variables)
-    if (SameName(Variable.first, VarName))
+    if (SameText(Variable.first, VarName))
       return &Variable.second;
-  if (SameName(VarName, "TASKFOLDER") && !TaskFolder.empty())
+  if (SameText(VarName, "TASKFOLDER") && !TaskFolder.empty())
     return &TaskFolder;
-  if (SameName(VarName, "TASKNAME") && !Name.empty())
+  if (SameText(VarName, "TASKNAME") && !Name.empty())
     return &Name;
   return nullptr;
 }

@@ -10,33 +10,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "../common/uText.h"
 #include "uReplaceFile.h"
 #include "uSysError.h"
 
 namespace {
-
-bool SameText(const std::string& A, const std::string& B) {
-  if (A.size() != B.size())
-    return false;
-  for (size_t I = 0; I < A.size(); ++I) {
-    unsigned char X = A[I], Y = B[I];
-    if (X >= 'A' && X <= 'Z')
-      X += 32;
-    if (Y >= 'A' && Y <= 'Z')
-      Y += 32;
-    if (X != Y)
-      return false;
-  }
-  return true;
-}
-
-std::string Trim(const std::string& Text) {
-  size_t First = Text.find_first_not_of(" \t\r");
-  if (First == std::string::npos)
-    return "";
-  size_t Last = Text.find_last_not_of(" \t\r");
-  return Text.substr(First, Last - First + 1);
-}
 
 // Creates every missing folder above FileName.
 bool ForceParentFolders(const std::string& FileName) {
@@ -121,15 +99,8 @@ std::string TIniFile::ReadString(const std::string& Section, const std::string& 
 }
 
 int TIniFile::ReadInteger(const std::string& Section, const std::string& Key, int Default) const {
-  std::string Text = ReadString(Section, Key, "");
-  if (Text.empty())
-    return Default;
-  errno = 0;
-  char* End = nullptr;
-  long Value = strtol(Text.c_str(), &End, 10);
-  if (errno != 0 || *End != 0 || Value < INT32_MIN || Value > INT32_MAX)
-    return Default;
-  return static_cast<int>(Value);
+  // Blanks around the number are read over: a value read back from the file comes trimmed.
+  return StrToIntDef(Trim(ReadString(Section, Key, "")), Default);
 }
 
 void TIniFile::WriteString(const std::string& Section, const std::string& Key,

@@ -6,11 +6,11 @@
 #include "../common/uSessionLitter.h"
 #include "../common/uSimpleCrypt.h"
 #include "../common/uStringLists.h"
+#include "../common/uText.h"
 #include "../platform/uMessages.h"
 #include "../platform/uSysPaths.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -59,16 +59,6 @@ int64_t TickCount() {
 void WaitUntilNextCheck(int64_t Deadline) {
   int64_t Left = Deadline - TickCount();
   WaitForMessages(static_cast<int>(std::clamp<int64_t>(Left, 0, CHECK_INTERVAL_MS)));
-}
-
-// The whole text as a decimal integer.
-bool ReadInt(const std::string& Text, int64_t& Value) {
-  const char* First = Text.data();
-  const char* Last = First + Text.size();
-  if (First != Last && *First == '+')
-    ++First;
-  auto [Ptr, Ec] = std::from_chars(First, Last, Value);
-  return Ec == std::errc() && Ptr == Last && First != Last;
 }
 
 bool IsErrorAnswer(const std::string& Answer) {
@@ -663,8 +653,7 @@ bool TCEFObject::GetFrameCount(int& Count) {
   Await("The page did not answer the frame count");
   if (!AnswerCommand("FRAMECOUNT"))
     return false;
-  int64_t Value = 0;
-  Count = ReadInt(FResponse, Value) ? static_cast<int>(Value) : 0;
+  Count = StrToIntDef(FResponse, 0);
   return true;
 }
 

@@ -1,7 +1,6 @@
 #include "uCEFFillForm.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <vector>
@@ -9,8 +8,8 @@
 #include "AFPlugin.h"
 #include "uPageCondition.h"
 #include "uStringLists.h"
+#include "uText.h"
 #include "uWebhelmDM.h"
-#include "uWebhelmText.h"
 
 std::string FormParamKey(int Index) {
   char Key[16];
@@ -39,16 +38,11 @@ namespace {
 // One more than the highest assignment index below Count that the list holds: a stored count
 // can be anything (2147483647), the assignments are what is really there.
 int PresentParamsCount(const TParamList& List, int Count) {
-  auto SameText = [](const std::string& A, const std::string& B) {
-    return std::equal(A.begin(), A.end(), B.begin(), B.end(), [](char X, char Y) {
-      return std::toupper(static_cast<unsigned char>(X)) ==
-             std::toupper(static_cast<unsigned char>(Y));
-    });
-  };
   int Present = 0;
   for (const std::string& Line : List.Lines()) {
     const std::string Name = Line.substr(0, Line.find('='));
-    if (Name.size() <= 5 || Name.size() > 13 || !SameText(Name.substr(0, 5), "param"))
+    if (Name.size() <= 5 || Name.size() > 13 ||
+        !SameText(std::string_view(Name).substr(0, 5), "param"))
       continue;
     unsigned Index = 0;
     const char* Last = Name.data() + Name.size();

@@ -3,8 +3,8 @@
 #include "AFPlugin.h"
 #include "uPageCondition.h"
 #include "uStringLists.h"
+#include "uText.h"
 #include "uWebhelmDM.h"
-#include "uWebhelmText.h"
 
 std::string LinksToCommaLines(const std::string& Links) {
   std::vector<std::string> Lines;

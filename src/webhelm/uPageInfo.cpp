@@ -1,7 +1,7 @@
 #include "uPageInfo.h"
 
 #include "uStringLists.h"
-#include "uWebhelmText.h"
+#include "uText.h"
 
 std::string FieldTypeName(TFormFieldType FieldType) {
   switch (static_cast<int32_t>(FieldType) & 0x7F) {

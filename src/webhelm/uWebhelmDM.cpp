@@ -12,8 +12,8 @@
 #include "uMessages.h"
 #include "uSimpleCrypt.h"
 #include "uTaskSessions.h"
+#include "uText.h"
 #include "uWebhelmIcons.h"
-#include "uWebhelmText.h"
 #include "uWideText.h"
 
 namespace {

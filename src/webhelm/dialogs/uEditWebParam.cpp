@@ -2,8 +2,8 @@
 
 #include "uFormFields.h"
 #include "uStringLists.h"
+#include "uText.h"
 #include "uWebDialogs.h"
-#include "uWebhelmText.h"
 #include "ui_uEditWebParam.h"
 
 namespace {

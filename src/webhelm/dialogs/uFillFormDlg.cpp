@@ -15,10 +15,10 @@
 #include "uResultForm.h"
 #include "uScaleVCL.h"
 #include "uStringLists.h"
+#include "uText.h"
 #include "uWaitConditionTab.h"
 #include "uWebDialogs.h"
 #include "uWebhelmDM.h"
-#include "uWebhelmText.h"
 #include "ui_uFillFormDlg.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "uFormFields.h"
 
-#include "uWebhelmText.h"
+#include "uText.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "uDownloadTab.h"
 #include "uLogonTab.h"
 #include "uSelectLinkForm.h"
+#include "uText.h"
 #include "uWaitConditionTab.h"
 #include "uWebDialogs.h"
-#include "uWebhelmText.h"
 #include "ui_uLinkClickDlg.h"
 
 TCEFLinkClickForm::TCEFLinkClickForm(QWidget* Parent)

@@ -3,9 +3,9 @@
 #include "uDownloadTab.h"
 #include "uGuiApi.h"
 #include "uLogonTab.h"
+#include "uText.h"
 #include "uWaitConditionTab.h"
 #include "uWebDialogs.h"
-#include "uWebhelmText.h"
 #include "ui_uLogonTab.h"
 #include "ui_uPageInfoDlg.h"
 

@@ -4,8 +4,8 @@
 #include <QStyle>
 
 #include "uScaleVCL.h"
+#include "uText.h"
 #include "uVarButton.h"
-#include "uWebhelmText.h"
 
 void PrepareWebDialog(QDialog* Form, QPushButton* bOk, QPushButton* bCancel,
                       QAbstractButton* SpeedButton1, bool Sizeable, bool Combos) {

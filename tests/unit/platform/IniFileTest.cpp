@@ -76,6 +76,19 @@ TEST_F(TIniFiles, ReadsHandWrittenFiles) {
   EXPECT_EQ(TIniFile(FRoot + "/missing.ini").ReadString("a", "b", "dflt"), "dflt");
 }
 
+TEST_F(TIniFiles, IntegerWithBlanksReadsTheSameBeforeAndAfterTheFile) {
+  std::string Name = FRoot + "/blanks.ini";
+  TIniFile Ini(Name);
+  Ini.WriteString("s", "n", " \t7 ");
+  Ini.WriteString("s", "junk", " 7 x");
+  EXPECT_EQ(Ini.ReadInteger("s", "n", 0), 7);
+  EXPECT_EQ(Ini.ReadInteger("s", "junk", 0), 0);
+  ASSERT_TRUE(Ini.UpdateFile());
+  TIniFile Read(Name);
+  EXPECT_EQ(Read.ReadInteger("s", "n", 0), 7);
+  EXPECT_EQ(Read.ReadInteger("s", "junk", 0), 0);
+}
+
 TEST_F(TIniFiles, LineBreakInValueCannotForgeAKey) {
   std::string Name = FRoot + "/a.ini";
   TIniFile Ini(Name);
