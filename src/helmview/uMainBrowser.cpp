@@ -12,11 +12,13 @@
 #include "uClickQuiet.h"
 #include "uDownloads.h"
 #include "uEngineLog.h"
+#include "uFormStorage.h"
 #include "uLoadState.h"
 #include "uLogin.h"
 #include "uMyExtension.h"
 #include "uPageScripts.h"
 #include "uPageWatch.h"
+#include "uPopupStack.h"
 #include "uRendererWatch.h"
 #include "uScreenCapture.h"
 #include "uShownSize.h"
@@ -36,6 +38,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <cstdio>
+#include <unordered_map>
 
 namespace {
 
@@ -45,15 +48,8 @@ constexpr int ClientWatchMs = 2000;
 // How long the engine may take to show the page laid out anew after the window was maximised,
 // waited only when the size changes, and only until the page has drawn itself at its new size.
 constexpr int SnapshotSettleMs = 200;
-// How long a page replaced by a pop-up lives on to deliver its scripts' last results.
-constexpr int RetiredPageLifeMs = 5000;
-// How long a new pop-up may take to start a load before it counts as empty (window.open()
-// without an address); a busy machine takes well over the click settle time to start one.
-constexpr int EmptyPopupMs = 1500;
 // How long a pop-up whose page has loaded may take to close itself before its ready answer.
 constexpr int PopupSettleMs = 250;
-// Pop-ups one page may ask for between two actions of the task; the rest are refused.
-constexpr int MaxPopupsPerPage = 20;
 // How long a closing Helmview waits for the client to take the report of lost downloads (the
 // client asks every 500 ms while downloads run).
 constexpr int LostReportWaitMs = 5000;
@@ -137,25 +133,9 @@ TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile,
                                 [this] { return FLoad->ClickSettling(); }, this);
   connect(FLoad, &TLoadState::ClickSettleStarted, FClickQuiet, &TClickQuiet::Watch);
   connect(FClickQuiet, &TClickQuiet::Quiet, FLoad, &TLoadState::ClickQuiet);
-  connect(
-      FInterceptor, &TReferrerInterceptor::PopupDecided, this,
-      [this](quintptr Id, bool Allowed, const QString& Refusal) {
-        TBrowserPage* Popup = nullptr;
-        for (TBrowserPage* Page : findChildren<TBrowserPage*>())
-          if (quintptr(Page) == Id)
-            Popup = Page;
-        if (!Popup || !Popup->Opener)
-          return;
-        if (Allowed) {
-          AdoptPopup(Popup);
-          return;
-        }
-        WebhelmConsoleMessage("Refused a pop-up of " + Popup->requestedUrl().toString() + ": " +
-                                  Refusal,
-                              0, QStringLiteral("Helmview"));
-        ClosePopup(Popup);
-      },
-      Qt::QueuedConnection);
+  FPopups = new TPopupStack(*this, FInterceptor, FLoad, this);
+  connect(FInterceptor, &TReferrerInterceptor::PopupDecided, FPopups, &TPopupStack::Decided,
+          Qt::QueuedConnection);
   connect(FProfile, &QWebEngineProfile::downloadRequested, this,
           &TMainBrowser::WebhelmBeforeDownload);
   FDownloads = new TDownloads(IncludeSlash(FGlobal.TempFolder) + "cefdownloads", this);
@@ -224,7 +204,7 @@ TMainBrowser::TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile,
       FLoad->EndLoading();
   });
   FormCreate();
-  RestorePlacement();
+  Placement().RestorePlacement(*this);
   // A settings dialog's live page goes beside the dialog, wherever the last window was.
   if (FGlobal.WindowPlace) {
     setWindowState(Qt::WindowNoState);
@@ -258,38 +238,11 @@ void TMainBrowser::FormCreate() {
 // ---------------------------------------------------------------------------------------------
 // Window
 
-std::string TMainBrowser::PlacementFile() const {
-  return IncludeSlash(FGlobal.TempFolder) +
-         QFileInfo(Q(ExecutableFileName())).completeBaseName().toStdString() + ".ini";
-}
-
-void TMainBrowser::RestorePlacement() {
-  const TIniFile Ini(PlacementFile());
-  const QStringList Pos = Q(Ini.ReadString("MainForm", "NormPos", "")).split(',');
-  if (Pos.size() == 4) {
-    const int L = Pos[0].toInt(), T = Pos[1].toInt(), R = Pos[2].toInt(), B = Pos[3].toInt();
-    if (R > L && B > T)
-      setGeometry(L, T, R - L, B - T);
-  }
-  if (Ini.ReadInteger("MainForm", "ShowCmd", 1) == 3)
-    setWindowState(Qt::WindowMaximized);
-}
-
-void TMainBrowser::SavePlacement() {
-  TIniFile Ini(PlacementFile());
-  const QRect R = isMaximized() ? normalGeometry() : geometry();
-  Ini.WriteInteger("MainForm", "Flags", 0);
-  Ini.WriteInteger("MainForm", "ShowCmd", isMaximized() ? 3 : isMinimized() ? 2 : 1);
-  Ini.WriteString("MainForm", "MinMaxPos", "-1,-1,-1,-1");
-  Ini.WriteString("MainForm", "NormPos",
-                  QString("%1,%2,%3,%4")
-                      .arg(R.left())
-                      .arg(R.top())
-                      .arg(R.left() + R.width())
-                      .arg(R.top() + R.height())
-                      .toStdString());
-  Ini.WriteInteger("MainForm", "PixelsPerInch", logicalDpiY());
-  Ini.UpdateFile();
+TFormStorage TMainBrowser::Placement() const {
+  return TFormStorage(IncludeSlash(FGlobal.TempFolder) +
+                          QFileInfo(Q(ExecutableFileName())).completeBaseName().toStdString() +
+                          ".ini",
+                      "MainForm", TPlacementKeys::WindowPlacement);
 }
 
 void TMainBrowser::showEvent(QShowEvent* Event) {
@@ -310,7 +263,7 @@ TBrowserPage* TMainBrowser::NewPage() {
   auto* Page = new TBrowserPage(FProfile, this);
   if (!InstallScriptBridge(Page, FFrameWatch, FFrameRelay))
     ShowStatusText(1, "The script interface cannot be installed");
-  Page->NewWindow = [this, Page] { return OpenPopup(Page); };
+  Page->NewWindow = [this, Page] { return FPopups->Open(Page); };
   Page->AcceptDialogs = FGlobal.AcceptDialogs;
   // Only a window handed to the user on a real screen has someone to answer a page's dialog.
   Page->PersonAnswers = [this] {
@@ -322,7 +275,7 @@ TBrowserPage* TMainBrowser::NewPage() {
   // Only the current page's loads count; a replaced page may still report its own.
   connect(Page, &QWebEnginePage::loadingChanged, this,
           [this, Page](const QWebEngineLoadingInfo& Info) {
-            if (Page->Opener && !Page->Committed && WebhelmPopupLoading(Page, Info))
+            if (FPopups->PopupLoading(Page, Info))
               return;
             if (Page != FPage || FClosing)
               return;
@@ -375,7 +328,8 @@ TBrowserPage* TMainBrowser::NewPage() {
             FLoad->FrameNavigation(Url, Redirect);
           });
   // A pop-up that closes itself gives the window back to its opener; the first page stays.
-  connect(Page, &QWebEnginePage::windowCloseRequested, this, [this, Page] { ClosePopup(Page); });
+  connect(Page, &QWebEnginePage::windowCloseRequested, FPopups,
+          [this, Page] { FPopups->Close(Page); });
   connect(Page, &TBrowserPage::ConsoleMessage, this, &TMainBrowser::WebhelmConsoleMessage);
   connect(Page, &QWebEnginePage::authenticationRequired, FAuthentication,
           &TAuthentication::AuthenticationRequired);
@@ -384,53 +338,7 @@ TBrowserPage* TMainBrowser::NewPage() {
   return Page;
 }
 
-QWebEnginePage* TMainBrowser::OpenPopup(TBrowserPage* Asker) {
-  if (FClosing || !FPage)
-    return nullptr;
-  // A page or frame may call window.open() at any time; only a click of the task opens a window,
-  // and only on the page the task works on.
-  QString Refusal;
-  if (Asker != FPage)
-    Refusal = QStringLiteral("its page is not the window's page");
-  else if (++Asker->Popups > MaxPopupsPerPage)
-    Refusal = QStringLiteral("the page has asked for more than %1").arg(MaxPopupsPerPage);
-  else if (!FLoad->ClickInProgress())
-    Refusal = QStringLiteral("no action of the task opened it");
-  if (!Refusal.isEmpty()) {
-    WebhelmConsoleMessage("Refused a pop-up asked for on " + Asker->url().toString() + ": " +
-                              Refusal,
-                          0, QStringLiteral("Helmview"));
-    return nullptr;
-  }
-  FLoad->NavigationStarted(true);
-  TBrowserPage* Popup = NewPage();
-  Popup->Opener = FPage;
-  // It takes the window only once its first request shows that the page itself opened it, not a
-  // frame of another origin inside it: its navigation names the address that request must have.
-  connect(
-      Popup, &TBrowserPage::MainFrameNavigationRequested, this,
-      [this, Popup, Origin = FPage->url()](const QUrl& Url) {
-        if (Popup->Opener && Popup != FPage)
-          FInterceptor->ExpectPopup(Popup, Url, Origin);
-      },
-      Qt::SingleShotConnection);
-  // A pop-up still undecided after the engine had all the time it needs is shown nowhere.
-  QTimer::singleShot(RetiredPageLifeMs, Popup, [this, Popup] {
-    if (Popup->Opener && Popup != FPage)
-      ClosePopup(Popup);
-  });
-  // window.open() without an address loads nothing: its opener stays the page.
-  QTimer::singleShot(EmptyPopupMs, Popup, [this, Popup] {
-    if (!Popup->LoadSeen)
-      ClosePopup(Popup);
-  });
-  return Popup;
-}
-
-void TMainBrowser::AdoptPopup(TBrowserPage* Popup) {
-  if (FClosing || !Popup->Opener || Popup->Opener != FPage)
-    return;
-  FInterceptor->ForgetPopup(Popup);
+void TMainBrowser::PopupShown(TBrowserPage* Popup) {
   FPage = Popup;
   if (FView)
     FView->setPage(Popup);
@@ -442,23 +350,7 @@ void TMainBrowser::AdoptPopup(TBrowserPage* Popup) {
   }
 }
 
-void TMainBrowser::ClosePopup(TBrowserPage* Popup) {
-  TBrowserPage* Opener = Popup->Opener;
-  if (FClosing || !Opener)
-    return;
-  // A pop-up of this pop-up now belongs to the opener.
-  for (TBrowserPage* Page : findChildren<TBrowserPage*>())
-    if (Page->Opener == Popup)
-      Page->Opener = Opener;
-  Popup->Opener = nullptr;
-  FInterceptor->ForgetPopup(Popup);
-  // Kept a while, so that what its scripts already sent still arrives.
-  QTimer::singleShot(RetiredPageLifeMs, Popup, &QObject::deleteLater);
-  if (Popup != FPage) {
-    // Never shown (refused, or nothing to show): the click that asked for it may be done.
-    FLoad->PopupGone();
-    return;
-  }
+void TMainBrowser::OpenerShown(TBrowserPage* Opener, TBrowserPage* Popup) {
   FPage = Opener;
   if (FView)
     FView->setPage(Opener);
@@ -472,28 +364,8 @@ void TMainBrowser::ClosePopup(TBrowserPage* Popup) {
   }
 }
 
-bool TMainBrowser::WebhelmPopupLoading(TBrowserPage* Popup, const QWebEngineLoadingInfo& Info) {
-  // The empty document a pop-up starts with is no page of its own.
-  if (Info.url().isEmpty() || Info.url().scheme() == QLatin1String("about"))
-    return true;
-  if (Info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
-    Popup->LoadSeen = true;
-    return false;
-  }
-  // Not yet the window's page: its loads are not the window's either.
-  if (Popup != FPage)
-    return true;
-  if (!LoadAborted(Info)) {
-    Popup->Committed = true;
-    return false;
-  }
-  // Turned into a download (or into nothing): the window goes back to the opener once the
-  // download has been taken, and that ends the click's load.
-  QTimer::singleShot(TLoadState::ClickSettleMs, Popup, [this, Popup] {
-    if (!Popup->Committed)
-      ClosePopup(Popup);
-  });
-  return true;
+void TMainBrowser::PopupRefused(const QString& Message) {
+  WebhelmConsoleMessage(Message, 0, QStringLiteral("Helmview"));
 }
 
 void TMainBrowser::closeEvent(QCloseEvent* Event) {
@@ -511,7 +383,7 @@ void TMainBrowser::closeEvent(QCloseEvent* Event) {
   if (FClosing)
     return;
   FClosing = true;
-  SavePlacement();
+  Placement().SavePlacement(*this);
   // The page stays, and stays visible (a hidden page's timers are slowed), until its grace has
   // passed; downloads it starts meanwhile are taken.
   const int Grace = FSinceLoadEnd.isValid() ? CloseGraceMs - int(FSinceLoadEnd.elapsed()) : 0;
@@ -648,37 +520,28 @@ void TMainBrowser::CommandProcess(uint32_t Announced) {
   FLastCommand = Seq;
   std::string Word, Params;
   SplitCommand(Text, Word, Params);
-  if (Word == "OPEN") {
-    OpenAddress(Seq, Params);
-  } else if (Word == "EXIT") {
-    // The ready answer goes out before the close: both travel through the same queue.
-    PostAnswer(Seq, acReady, CEF_READY);
-    PostMessage(FHandle, WM_CLOSE, 0, 0);
-  } else if (Word == "WINDOWLOCK") {
-    SetWindowLock(Seq, Params);
-  } else if (Word == "WAITFORDONE") {
-    SetWaitForDone(Seq);
-  } else if (Word == "WAITFOR") {
-    WaitForCondition(Seq, Params);
-  } else if (Word == "CONSOLEMSG") {
-    GetConsoleMSG(Seq, Params);
-  } else if (Word == "DOWNLOADDEFS") {
-    SetDownloadDefs(Seq, Params);
-  } else if (Word == "DOWNLOADSTATUS") {
-    ReturnDownloadStatus(Seq, Params);
-  } else if (Word == "SETAUTHPARAM") {
-    SetAuthParam(Seq, Params);
-  } else if (Word == "SNAPSHOT") {
-    DoSnapshot(Seq, Params);
-  } else if (Word == "PAGEURL") {
-    // Answered here, not by a page script: what the page's scripts say is no evidence.
-    if (!FPage || FClosing)
-      PostErrorAnswer(Seq, "Browser is not ready");
-    else
-      PostAnswer(Seq, acLinks, FPage->url().toString().toStdString());
-  } else {
+  if (const TCommandHandler Handler = CommandHandler(Word))
+    (this->*Handler)(Seq, Params);
+  else
     RunPageScript(Seq, Word, Params);
-  }
+}
+
+TMainBrowser::TCommandHandler TMainBrowser::CommandHandler(const std::string& Word) {
+  static const std::unordered_map<std::string, TCommandHandler> Handlers = {
+      {"OPEN", &TMainBrowser::OpenAddress},
+      {"EXIT", &TMainBrowser::ExitBrowser},
+      {"WINDOWLOCK", &TMainBrowser::SetWindowLock},
+      {"WAITFORDONE", &TMainBrowser::SetWaitForDone},
+      {"WAITFOR", &TMainBrowser::WaitForCondition},
+      {"CONSOLEMSG", &TMainBrowser::GetConsoleMSG},
+      {"DOWNLOADDEFS", &TMainBrowser::SetDownloadDefs},
+      {"DOWNLOADSTATUS", &TMainBrowser::ReturnDownloadStatus},
+      {"SETAUTHPARAM", &TMainBrowser::SetAuthParam},
+      {"SNAPSHOT", &TMainBrowser::DoSnapshot},
+      {"PAGEURL", &TMainBrowser::ReturnPageUrl},
+  };
+  const auto Found = Handlers.find(Word);
+  return Found == Handlers.end() ? nullptr : Found->second;
 }
 
 void TMainBrowser::RunPageScript(uint32_t Seq, const std::string& Word, const std::string& Params) {
@@ -790,7 +653,19 @@ void TMainBrowser::SetWindowLock(uint32_t Seq, const std::string& AParams) {
   PostAnswer(Seq, acReady, CEF_READY);
 }
 
-void TMainBrowser::SetWaitForDone(uint32_t Seq) {
+void TMainBrowser::ExitBrowser(uint32_t Seq, const std::string& /*AParams*/) {
+  PostAnswer(Seq, acReady, CEF_READY);
+  PostMessage(FHandle, WM_CLOSE, 0, 0);
+}
+
+void TMainBrowser::ReturnPageUrl(uint32_t Seq, const std::string& /*AParams*/) {
+  if (!FPage || FClosing)
+    PostErrorAnswer(Seq, "Browser is not ready");
+  else
+    PostAnswer(Seq, acLinks, FPage->url().toString().toStdString());
+}
+
+void TMainBrowser::SetWaitForDone(uint32_t Seq, const std::string& /*AParams*/) {
   ui->pNavig->show();
   ui->pDone->show();
   FInWaitForDone = true;

@@ -8,6 +8,7 @@
 #include "../platform/uMessages.h"
 #include "uCEFGlobal.h"
 #include "uConsoleText.h"
+#include "uPopupStack.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -27,6 +28,7 @@ class QWebEnginePage;
 class TAuthentication;
 class TBrowserPage;
 class TDownloads;
+class TFormStorage;
 class TReferrerInterceptor;
 class TFrameLoadWatch;
 class TFrameRelay;
@@ -39,7 +41,7 @@ namespace Ui {
 class TMainBrowser;
 }
 
-class TMainBrowser : public QMainWindow {
+class TMainBrowser : public QMainWindow, private TPopupWindow {
   Q_OBJECT
 public:
   TMainBrowser(const TCEFGlobal& Global, QWebEngineProfile* Profile, QWidget* Parent = nullptr);
@@ -80,6 +82,7 @@ private:
   TAnswerQueue* FAnswers = nullptr;
   TDownloads* FDownloads;
   TAuthentication* FAuthentication;
+  TPopupStack* FPopups;
   QWebEngineView* FView = nullptr;
   TBrowserPage* FPage = nullptr;
   HWND FHandle = 0;
@@ -104,28 +107,21 @@ private:
   LRESULT WndProc(uint32_t Msg, WPARAM wParam, LPARAM lParam);
   void FormCreate();
   void CreateBrowser();
-  // A page wired to the form's handlers and the script interface.
-  TBrowserPage* NewPage();
-  // A pop-up's page takes the place of the current one, its opener, which lives on behind it.
-  // Asker's window.open(), a link or a form with a target: refused (nullptr) unless a click of
-  // the task on the window's page is in progress; each refusal is noted in the console. The
-  // pop-up's page shows only once the request hook has seen its first request come from the
-  // window's page's own origin (AdoptPopup); otherwise it is dropped.
-  QWebEnginePage* OpenPopup(TBrowserPage* Asker);
-  // The pop-up's first request came from the window's page: it becomes the window's page.
-  void AdoptPopup(TBrowserPage* Popup);
-  // Gives the window back to the pop-up's opener, alive and with its script interface; a pop-up
-  // that never became the window's page is dropped.
-  void ClosePopup(TBrowserPage* Popup);
-  // A load event of a pop-up that has shown no page yet; true when it is no load of the window.
-  bool WebhelmPopupLoading(TBrowserPage* Popup, const QWebEngineLoadingInfo& Info);
+  // TPopupWindow: the pop-ups' stack works on the window's page.
+  TBrowserPage* WindowPage() const override { return FPage; }
+  bool WindowClosing() const override { return FClosing; }
+  TBrowserPage* NewPage() override;
+  void PopupShown(TBrowserPage* Popup) override;
+  void OpenerShown(TBrowserPage* Opener, TBrowserPage* Popup) override;
+  void PopupRefused(const QString& Message) override;
   // Window placement in <temp>/<program>.ini, section "MainForm".
-  std::string PlacementFile() const;
-  void RestorePlacement();
-  void SavePlacement();
+  TFormStorage Placement() const;
 
   // The exchange.
   void CommandProcess(uint32_t Announced);
+  // A command word's own handler; nullptr for the words a page script answers (RunPageScript).
+  using TCommandHandler = void (TMainBrowser::*)(uint32_t Seq, const std::string& Params);
+  static TCommandHandler CommandHandler(const std::string& Word);
   // Seq: the number of the command answered.
   void PostAnswer(uint32_t Seq, int Code, const std::string& Text);
   void PostErrorAnswer(uint32_t Seq, const std::string& Text);
@@ -142,7 +138,11 @@ private:
   void OpenAddress(uint32_t Seq, const std::string& Address);
   void RunPageScript(uint32_t Seq, const std::string& Word, const std::string& Params);
   void SetWindowLock(uint32_t Seq, const std::string& AParams);
-  void SetWaitForDone(uint32_t Seq);
+  // The ready answer goes out before the close: both travel through the same queue.
+  void ExitBrowser(uint32_t Seq, const std::string& AParams);
+  // Answered here, not by a page script: what the page's scripts say is no evidence.
+  void ReturnPageUrl(uint32_t Seq, const std::string& AParams);
+  void SetWaitForDone(uint32_t Seq, const std::string& AParams);
   void WaitForCondition(uint32_t Seq, const std::string& AParams);
   void GetConsoleMSG(uint32_t Seq, const std::string& AParams);
   void SetDownloadDefs(uint32_t Seq, const std::string& AParams);

@@ -9,6 +9,7 @@
 #include "uCommandLine.h"
 #include "uConsoleInput.h"
 #include "uSysPaths.h"
+#include "uTaskCommands.h"
 #include "uTaskRunner.h"
 
 int main(int argc, char** argv) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "uTaskRunner.h"
+#include "uHostSession.h"
 
 // What kvhost prints for --help and after every problem.
 extern const char* const KvhostUsage;

@@ -282,6 +282,7 @@ TEST_F(Kvhost, ConfigureReplacesTheStepParamsOnOkOnly) {
   R = Run("configure " + Task.string() + " 3", OnScreen);
   EXPECT_EQ(R.ExitCode, 2);
   EXPECT_TRUE(Has(R.Err, "there is no step 3"));
+  EXPECT_FALSE(Has(R.Err, "memory:")) << R.Err;
 }
 
 TEST_F(Kvhost, ConfigureGivesAStepWithoutParamsItsListInTheStepsLayout) {
@@ -362,6 +363,8 @@ TEST_F(Kvhost, BadTaskFilesAreRefusedBeforeAnythingRuns) {
       EXPECT_TRUE(Has(R.Err, Task + ": ")) << R.Err;
       EXPECT_TRUE(Has(R.Err, Case.Message)) << Case.Json.substr(0, 200) << "\n" << R.Err;
       EXPECT_FALSE(Has(R.Out, "Step 1/")) << Case.Json.substr(0, 200);
+      // The steps prepared before the fault give their params back.
+      EXPECT_FALSE(Has(R.Err, "memory:")) << Case.Json.substr(0, 200) << "\n" << R.Err;
     }
   }
   // Files that are no task files at all say what is wrong with them.

@@ -13,7 +13,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "uTaskRunner.h"
+#include "uTaskCommands.h"
 #include "uXvfb.h"
 
 namespace fs = std::filesystem;

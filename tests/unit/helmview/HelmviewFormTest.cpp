@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -289,6 +290,21 @@ TEST_F(HelmviewForm, ScriptDialogsAreAnsweredAtOnceAndNamedInTheConsole) {
         "alert: Record 7 is saved (answered: OK)\r\nsource: dialog"})
     EXPECT_NE(Console.find(Line), std::string::npos) << Line << "\n" << Console;
   Server.Stop();
+}
+
+TEST_F(HelmviewForm, APlacementKeptByAnEarlierReleaseIsRestored) {
+  const std::string File = TempFolder() + "test_helmview_form.ini";
+  {
+    std::ofstream Kept(File, std::ios::binary | std::ios::trunc);
+    Kept << "[MainForm]\nFlags=0\nShowCmd=3\nMinMaxPos=-1,-1,-1,-1\nNormPos=60,70,560,470\n"
+            "PixelsPerInch=96\n\n";
+  }
+  // A window of its own, never shown, on a profile of its own: the suite's form stays as it is.
+  QWebEngineProfile Own(QStringLiteral("HelmviewFormPlacement"));
+  TMainBrowser Restored(CEFGlobal(), &Own);
+  std::remove(File.c_str());
+  EXPECT_EQ(Restored.geometry(), QRect(60, 70, 500, 400));
+  EXPECT_TRUE(Restored.isMaximized());
 }
 
 TEST_F(HelmviewForm, ZExitAnswersThenClosesAndKeepsThePlacement) {
