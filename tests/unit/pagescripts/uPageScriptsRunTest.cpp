@@ -428,7 +428,7 @@ TEST_F(PageScriptRun, FormsAndFieldsByNumberOrByNameAndTheFieldsInNoForm) {
   EXPECT_EQ(Title(), "Forms");
 
   // By numbers: the second form's second field. An occurrence that is not a number is the first.
-  ASSERT_EQ(Run("SETFORMELEMENT", "-1,1,1,0,0,by numbers").Text, "OK");
+  ASSERT_EQ(Run("SETFORMELEMENT", Params({"-1", "1", "1", "0", "0", "by numbers"})).Text, "OK");
   EXPECT_EQ(EvalText("document.forms.post.note.value"), "by numbers");
   ASSERT_EQ(Run("SETFORMELEMENT", "-1,main,dup,many,0,first").Text, "OK");
   EXPECT_EQ(EvalText("Array.from(document.getElementsByName('dup')).map(e => e.value).join(',')"),
