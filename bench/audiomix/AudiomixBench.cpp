@@ -7,8 +7,8 @@
 #include <string>
 
 #include "AFTypes.h"
-#include "uPulseServer.h"
 #include "uSetVolume.h"
+#include "uSoundServer.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ BENCHMARK(BM_SetVolumeLevel)
 } // namespace
 
 int main(int argc, char** argv) {
-  TSharedPulseServer Server;
+  TSharedSoundServer Server;
   std::string Error;
   if (!Server.Ensure(Error)) {
     std::cerr << Error << '\n';

@@ -2,8 +2,11 @@
 // A temporary folder of the test program's own, for it and every process it starts (TMPDIR):
 // test programs run side by side never share an engine profile (cookies, logons, cache),
 // exchange files or settings.
+#include "uTempFolder.h"
+
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 class TOwnTempFolder : public ::testing::Environment {
@@ -17,7 +20,7 @@ public:
 
 private:
   std::string FPrefix;
-  std::string FFolder;
+  std::unique_ptr<TTempFolder> FFolder;
   std::string FOldTmpDir;
   bool FHadTmpDir = false;
 };

@@ -10,7 +10,7 @@
 #include "uCommonSound.h"
 #include "uEndpointVolume.h"
 #include "uMasterAudiomix.h"
-#include "uPulseServer.h"
+#include "uSoundServer.h"
 
 // One allocation of this thread can be made to fail, as it does when memory runs out.
 thread_local bool FailNextAllocation = false;
@@ -34,18 +34,7 @@ void* operator new(std::size_t Size) {
 
 namespace {
 
-class SoundServerEnvironment : public testing::Environment {
-public:
-  void SetUp() override {
-    std::string Error;
-    ASSERT_TRUE(FServer.Ensure(Error)) << Error;
-  }
-
-private:
-  TSharedPulseServer FServer;
-};
-
-const auto* const Environment = testing::AddGlobalTestEnvironment(new SoundServerEnvironment);
+const auto* const Environment = testing::AddGlobalTestEnvironment(new TSoundServerEnvironment);
 
 // Points the process at another server for the life of the object.
 class TServerOverride {
@@ -177,7 +166,7 @@ TEST(MasterAudiomix, NoServerLeavesItUninitedAndHarmless) {
 }
 
 TEST(MasterAudiomix, ServerWithoutOutputDeviceLeavesItUninited) {
-  TPulseServer Empty;
+  TSoundServer Empty;
   std::string Error;
   ASSERT_TRUE(Empty.Start(Error)) << Error;
   RunCapture("PULSE_SERVER='" + Empty.Address() + "' pactl unload-module module-null-sink 2>&1");
@@ -188,7 +177,7 @@ TEST(MasterAudiomix, ServerWithoutOutputDeviceLeavesItUninited) {
 }
 
 TEST(MasterAudiomix, FrozenServerGivesUpInsteadOfHanging) {
-  TPulseServer Frozen;
+  TSoundServer Frozen;
   std::string Error;
   ASSERT_TRUE(Frozen.Start(Error)) << Error;
   Frozen.Freeze();

@@ -8,9 +8,9 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <functional>
-#include <map>
 
 #include "AFPlugin.h"
+#include "uFakeHost.h"
 #include "uGetMuteForm.h"
 #include "uGetVolumeForm.h"
 #include "uMessages.h"
@@ -24,55 +24,12 @@
 
 namespace {
 
-// A host of our own that only lends memory and remembers every block with its size.
-std::map<void*, int32_t> Blocks;
-int WrongFrees = 0;
-
-void KV_STDCALL GetMemory(void** P, int32_t Size) {
-  *P = ::operator new(size_t(Size));
-  Blocks[*P] = Size;
-}
-
-void KV_STDCALL FreeMemory(void** P, int32_t Size) {
-  auto It = Blocks.find(*P);
-  if (It == Blocks.end() || It->second != Size) {
-    ++WrongFrees;
-    return;
-  }
-  Blocks.erase(It);
-  ::operator delete(*P);
-  *P = nullptr;
-}
-
-void KV_STDCALL InfoOut(int32_t, PWideChar) {}
-
-// The host's variable picker "chooses" PickedVariable and counts how often it was shown.
-std::u16string PickedVariable = u"{level}";
-int PickerShown = 0;
-
-LongBool KV_STDCALL SelectVar(char16_t* Buf, int32_t) {
-  ++PickerShown;
-  std::copy(PickedVariable.begin(), PickedVariable.end(), Buf);
-  Buf[PickedVariable.size()] = 0;
-  return LongTrue;
-}
-
-// The host's dialog scale, answered by its query window.
-int HostScale = 100;
-
+// The fake host, loaded once; its variable picker "chooses" {level}.
 TAFPlugin& Host() {
   static TAFPlugin Plugin;
   static const bool Ready = [] {
-    static const std::u16string Ver = u"7.5";
-    TAFAppInfo Info{};
-    Info.Ver = Ver.c_str();
-    Info.InfoOut = InfoOut;
-    Info.KVGetMemory = GetMemory;
-    Info.KVFreeMemory = FreeMemory;
-    Info.SelectVar = SelectVar;
-    Info.WHandle = CreateMessageWindow([](HWND, uint32_t Msg, WPARAM wParam, LPARAM) -> LRESULT {
-      return Msg == KV_HOSTQUERY && wParam == hqDialogScale ? HostScale : 0;
-    });
+    FakeHost.SelectResult = "{level}";
+    static const TAFAppInfo Info = FakeAppInfo(u"7.5");
     return Plugin.Initialize(Info) != nullptr;
   }();
   EXPECT_TRUE(Ready);
@@ -91,7 +48,7 @@ struct TStoredParams {
   }
   ~TStoredParams() {
     if (Params.PPtr)
-      FreeMemory(&Params.PPtr, Params.Size);
+      HostFreeMem(Params.PPtr, Params.Size);
   }
   std::string Text() const {
     return Params.PPtr ? Utf8FromWidePtr(static_cast<const char16_t*>(Params.PPtr)) : "";
@@ -103,8 +60,8 @@ protected:
   // Every case has the host, also when it runs alone (each case is a ctest test of its own).
   void SetUp() override { Host(); }
   void TearDown() override {
-    EXPECT_EQ(WrongFrees, 0);
-    WrongFrees = 0;
+    EXPECT_TRUE(FakeHost.MemoryFaults.empty());
+    FakeHost.MemoryFaults.clear();
   }
 };
 
@@ -276,7 +233,7 @@ TEST_F(SoundDialogs, CaptionsHelpTopicsAndFirstFocus) {
 }
 
 TEST_F(SoundDialogs, VariableButtonInsertsIntoTheFocusedEditBox) {
-  PickerShown = 0;
+  FakeHost.SelectCalls.clear();
   TSetVolumeLevelForm SetVolume;
   SetVolume.show();
   SetVolume.ui->eVolume->setText("ab");
@@ -284,7 +241,7 @@ TEST_F(SoundDialogs, VariableButtonInsertsIntoTheFocusedEditBox) {
   SetVolume.ui->eVolume->setCursorPosition(1);
   SetVolume.ui->SpeedButton1->click();
   EXPECT_EQ(SetVolume.ui->eVolume->text(), "a{level}b");
-  EXPECT_EQ(PickerShown, 1);
+  EXPECT_EQ(FakeHost.SelectCalls.size(), 1u);
 
   // With OK focused (as the Get dialogs open) or no edit box at all, nothing happens.
   TGetVolumeLevelForm GetVolume;
@@ -295,7 +252,7 @@ TEST_F(SoundDialogs, VariableButtonInsertsIntoTheFocusedEditBox) {
   TSetMuteStateForm SetMute;
   SetMute.show();
   SetMute.ui->SpeedButton1->click();
-  EXPECT_EQ(PickerShown, 1);
+  EXPECT_EQ(FakeHost.SelectCalls.size(), 1u);
 }
 
 TEST_F(SoundDialogs, ScaleFollowsTheHost) {
@@ -306,7 +263,7 @@ TEST_F(SoundDialogs, ScaleFollowsTheHost) {
   TSetVolumeLevelForm Reused;
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Scale);
-    HostScale = C.Scale;
+    FakeHost.Scale = C.Scale;
     TGetMuteStateForm Fresh;
     Fresh.show();
     EXPECT_NEAR(Fresh.width(), C.Width, 1);
@@ -315,14 +272,7 @@ TEST_F(SoundDialogs, ScaleFollowsTheHost) {
     EXPECT_NEAR(Reused.width(), C.Width, 1);
     Reused.hide();
   }
-  HostScale = 100;
+  FakeHost.Scale = 100;
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication App(argc, argv);
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -7,22 +7,12 @@
 #include <sstream>
 
 #include "uFileVersion.h"
-#include "uPulseServer.h"
+#include "uSoundServer.h"
+#include "uTempFolder.h"
 
 namespace {
 
-class SoundServerEnvironment : public testing::Environment {
-public:
-  void SetUp() override {
-    std::string Error;
-    ASSERT_TRUE(FServer.Ensure(Error)) << Error;
-  }
-
-private:
-  TSharedPulseServer FServer;
-};
-
-const auto* const Environment = testing::AddGlobalTestEnvironment(new SoundServerEnvironment);
+const auto* const Environment = testing::AddGlobalTestEnvironment(new TSoundServerEnvironment);
 
 struct TStep {
   std::string Action;
@@ -46,12 +36,7 @@ std::string Quote(const std::string& Text) {
 
 class SoundTasks : public testing::Test {
 protected:
-  void SetUp() override {
-    char Template[] = "/tmp/kvsoundtasks.XXXXXX";
-    ASSERT_NE(mkdtemp(Template), nullptr);
-    FFolder = Template;
-  }
-  void TearDown() override { std::filesystem::remove_all(FFolder); }
+  void SetUp() override { ASSERT_FALSE(FFolder.empty()); }
 
   std::string WriteTask(const std::vector<TStep>& Steps, const std::string& Variables = "{}") {
     const std::string Path = FFolder + "/task" + std::to_string(++FCount) + ".task";
@@ -80,7 +65,8 @@ protected:
     return Kvhost("run '" + WriteTask(Steps) + "' " + Extra);
   }
 
-  std::string FFolder;
+  TTempFolder FOwn{"kvsoundtasks"};
+  const std::string& FFolder = FOwn.Path();
   int FCount = 0;
 };
 
@@ -241,7 +227,7 @@ TEST_F(SoundTasks, NoServerFailsEachActionAndTheNextStillRuns) {
 }
 
 TEST_F(SoundTasks, FrozenServerFailsTheStepInsteadOfHangingTheTask) {
-  TPulseServer Frozen;
+  TSoundServer Frozen;
   std::string Error;
   ASSERT_TRUE(Frozen.Start(Error)) << Error;
   Frozen.Freeze();

@@ -13,6 +13,9 @@
 #include <string>
 
 #include "uSecondUser.h"
+#include "uTempFolder.h"
+#include "uTestFiles.h"
+#include "uWaitUntil.h"
 #include "uXvfb.h"
 
 namespace fs = std::filesystem;
@@ -25,25 +28,12 @@ struct TResult {
   std::string Err;
 };
 
-std::string ReadFile(const fs::path& File) {
-  std::ifstream In(File, std::ios::binary);
-  std::stringstream Text;
-  Text << In.rdbuf();
-  return Text.str();
-}
-
 class Kvhost : public ::testing::Test {
 protected:
-  fs::path Folder;
+  TTempFolder Own{"kvhost-test"};
+  const fs::path Folder = Own.Path();
 
-  void SetUp() override {
-    const auto* Info = ::testing::UnitTest::GetInstance()->current_test_info();
-    Folder = fs::temp_directory_path() /
-             ("kvhost-test-" + std::to_string(getpid()) + "-" + Info->name());
-    fs::remove_all(Folder);
-    fs::create_directories(Folder);
-  }
-  void TearDown() override { fs::remove_all(Folder); }
+  void SetUp() override { ASSERT_FALSE(Own.Path().empty()); }
 
   // The test plug-ins lie where only the tests look: steps name them by their path.
   // The test plug-ins are built where only the tests look: tasks name them by path.
@@ -71,8 +61,8 @@ protected:
     const int Status = std::system(Command.c_str());
     TResult Result;
     Result.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-    Result.Out = ReadFile(Out);
-    Result.Err = ReadFile(Err);
+    Result.Out = ReadWholeFile(Out);
+    Result.Err = ReadWholeFile(Err);
     return Result;
   }
 };
@@ -247,13 +237,13 @@ TEST_F(Kvhost, ConfigureReplacesTheStepParamsOnOkOnly) {
     "steps": [
     {"plugin": "KvTestPlugin.kvx", "action": "A_TEST_SET", "params": ["name=old", "stale=1"]},
     {"plugin": "KvTestPlugin.kvx", "action": "A_TEST_FAIL", "params": ["keep=me"]}]})");
-  const std::string Before = ReadFile(Task);
+  const std::string Before = ReadWholeFile(Task);
 
   // Without a screen a dialog would wait unseen: refused at once, the file untouched.
   TResult R = Run("configure " + Task.string() + " 1");
   EXPECT_EQ(R.ExitCode, 2);
   EXPECT_EQ(R.Err, "configure needs a screen\n");
-  EXPECT_EQ(ReadFile(Task), Before);
+  EXPECT_EQ(ReadWholeFile(Task), Before);
 
   TXvfb Screen;
   ASSERT_FALSE(Screen.Display().empty()) << "Xvfb did not start";
@@ -262,7 +252,7 @@ TEST_F(Kvhost, ConfigureReplacesTheStepParamsOnOkOnly) {
   // Cancelled: the file stays byte for byte.
   R = Run("configure " + Task.string() + " 2", OnScreen);
   EXPECT_EQ(R.ExitCode, 1) << R.Out << R.Err;
-  EXPECT_EQ(ReadFile(Task), Before);
+  EXPECT_EQ(ReadWholeFile(Task), Before);
 
   R = Run("configure " + Task.string() + " 1", OnScreen);
   EXPECT_EQ(R.ExitCode, 0) << R.Out << R.Err;
@@ -276,7 +266,7 @@ TEST_F(Kvhost, ConfigureReplacesTheStepParamsOnOkOnly) {
   const std::string Old = R"(["name=old", "stale=1"])";
   Expected.replace(Expected.find(Old), Old.size(),
                    R"(["name=configured", "value={greeting} again", "warn=0"])");
-  EXPECT_EQ(ReadFile(Task), Expected);
+  EXPECT_EQ(ReadWholeFile(Task), Expected);
   EXPECT_FALSE(fs::exists(Task.string() + ".new"));
 
   R = Run("configure " + Task.string() + " 3", OnScreen);
@@ -301,7 +291,7 @@ TEST_F(Kvhost, ConfigureGivesAStepWithoutParamsItsListInTheStepsLayout) {
   const fs::path Task = WriteTask("new.task", Before);
   const TResult R = Run("configure " + Task.string() + " 1", OnScreen);
   EXPECT_EQ(R.ExitCode, 0) << R.Out << R.Err;
-  EXPECT_EQ(ReadFile(Task), PlacePlugins(R"({
+  EXPECT_EQ(ReadWholeFile(Task), PlacePlugins(R"({
   "steps": [
     {
       "plugin": "KvTestPlugin.kvx",
@@ -502,12 +492,11 @@ TEST_F(Kvhost, CtrlCEndsTheTaskAfterTheRunningStepWithJobStop) {
     _exit(127);
   }
   // Interrupt once the first step is under way.
-  for (int Wait = 0; Wait < 200 && !Has(ReadFile(Out), "slow step started"); ++Wait)
-    usleep(20000);
+  WaitUntil([&] { return Has(ReadWholeFile(Out), "slow step started"); }, 4000);
   kill(Pid, SIGINT);
   int Status = 0;
   ASSERT_EQ(waitpid(Pid, &Status, 0), Pid);
-  const std::string Text = ReadFile(Out);
+  const std::string Text = ReadWholeFile(Out);
   // 128 + SIGINT: the exit code says that kvhost was stopped.
   EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 130) << Text;
   EXPECT_TRUE(Has(Text, "Step 1/2: OK in ")) << Text;
@@ -547,7 +536,7 @@ TEST_F(Kvhost, ConfigureKeepsTheTaskFilesModeAndOwner) {
   const TResult R = Run("configure " + Task.string() + " 1",
                         "env DISPLAY=" + Screen.Display() + " QT_QPA_PLATFORM=xcb ");
   ASSERT_EQ(R.ExitCode, 0) << R.Out << R.Err;
-  ASSERT_TRUE(Has(ReadFile(Task), "name=configured"));
+  ASSERT_TRUE(Has(ReadWholeFile(Task), "name=configured"));
   struct stat Info {};
   ASSERT_EQ(stat(Task.c_str(), &Info), 0);
   EXPECT_EQ(Info.st_mode & 07777, 0600u);

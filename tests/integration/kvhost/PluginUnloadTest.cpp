@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "uTaskCommands.h"
+#include "uTempFolder.h"
 #include "uXvfb.h"
 
 namespace fs = std::filesystem;
@@ -55,8 +56,9 @@ class PluginUnload : public ::testing::TestWithParam<TCase> {};
 TEST_P(PluginUnload, ConfigureWithOkLeavesTheLibraryUnloadedAndTheMemoryCheckClean) {
   const TCase& Case = GetParam();
   const std::string Plugin = std::string(KV_BIN_FOLDER) + "/" + Case.Plugin;
-  const fs::path Folder = fs::temp_directory_path() / ("kv-unload-" + std::to_string(getpid()));
-  fs::create_directories(Folder);
+  const TTempFolder Own("kv-unload");
+  ASSERT_FALSE(Own.Path().empty());
+  const fs::path Folder = Own.Path();
   const fs::path Task = Folder / "step.task";
   {
     // A stored password makes the dialog decipher it on this thread, and OK encipher it again.
@@ -82,7 +84,6 @@ TEST_P(PluginUnload, ConfigureWithOkLeavesTheLibraryUnloadedAndTheMemoryCheckCle
   EXPECT_EQ(Still, nullptr) << Case.Plugin << " is still loaded after the host freed it";
   if (Still)
     dlclose(Still);
-  fs::remove_all(Folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(

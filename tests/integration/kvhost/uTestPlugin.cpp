@@ -10,6 +10,7 @@
 #include "uSimpleCrypt.h"
 #include "uStringLists.h"
 #include "uSysPaths.h"
+#include "uWaitUntil.h"
 #include "uWideText.h"
 
 namespace {
@@ -125,10 +126,11 @@ private:
       return false;
     }
     PostMessage(Own, WM_USER, 7, 0);
-    for (int Wait = 0; Wait < 50 && Received == 0; ++Wait) {
-      WaitForMessages(20);
-      ProcessMessages();
-    }
+    WaitUntil([&] { return Received != 0; }, 1000,
+              [](int Ms) {
+                WaitForMessages(Ms);
+                ProcessMessages();
+              });
     DestroyWindow(Own);
     LogInfo(itInfo, "window message " + std::to_string(Received));
     return Received == 7;

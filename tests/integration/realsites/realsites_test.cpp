@@ -38,7 +38,7 @@ protected:
   template <typename F> static bool SendUntil(const std::string& Command, F Done, int TimeoutMs) {
     if (!RawCommand(*Session, Command, true, TimeoutMs))
       return Done();
-    return WaitUntil(Done, TimeoutMs);
+    return WaitUntil(Done, TimeoutMs, PauseWithMessages);
   }
   static bool ResponseIs(const std::string& Text) { return Session->Response() == Text; }
 };
@@ -155,7 +155,7 @@ TEST_F(RealSitesTest, FailedLoadsAnswerTheEngineErrorAndServerErrorsStayPages) {
     OpenPage("/failed.html");
     ASSERT_TRUE(Session->LinkClick(-1, "", false, Case.Link, true, false, false))
         << Session->LastError();
-    EXPECT_TRUE(WaitUntil([] { return Session->Response() != CEF_OK; }, 10000));
+    EXPECT_TRUE(WaitUntil([] { return Session->Response() != CEF_OK; }, 10000, PauseWithMessages));
     EXPECT_EQ(Session->Response(), Case.Answer);
   }
   // The session goes on as usual.
@@ -252,9 +252,9 @@ TEST_F(RealSitesTest, PopupsGiveTheWindowBackToTheirOpener) {
     OpenPage("/popups2.html");
     ASSERT_TRUE(Case.Click()) << Session->LastError();
     if (Case.Downloads) {
-      EXPECT_TRUE(WaitUntil([&] { return FileExists(File); }, 10000));
+      EXPECT_TRUE(WaitUntil([&] { return FileExists(File); }, 10000, PauseWithMessages));
       // The download's own notice, when it comes after the click's answer, is not the page.
-      WaitUntil([] { return ResponseIs("Download Completed"); }, 2000);
+      WaitUntil([] { return ResponseIs("Download Completed"); }, 2000, PauseWithMessages);
     }
     // The opener answers the next command with its own page.
     std::string Text;

@@ -26,15 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The client's hidden window: Helmview's first argument.
-HWND ClientWindowOf(const TCEFObject& Session) {
-  std::ifstream In("/proc/" + std::to_string(Session.ProcessId()) + "/cmdline", std::ios::binary);
-  std::string Program, Window;
-  std::getline(In, Program, '\0');
-  std::getline(In, Window, '\0');
-  return static_cast<HWND>(std::strtoull(Window.c_str(), nullptr, 10));
-}
-
 // Writes Text as Helmview's answer to command Seq (a notice for 0) and announces it to the
 // client, exactly as Helmview does, under a number Helmview does not reach in a test.
 void AnswerUnasked(const TCEFObject& Session, const std::string& Text, uint32_t Seq = 0) {
@@ -71,6 +62,27 @@ TEST_F(SessionAnswers, AnswersThatCameUnaskedAreNotTakenForTheNextCommands) {
   }
 }
 
+// A command announced again, or under a number other than its own, is not run a second time:
+// its client has given up on it. Helmview notes each one in the console.
+TEST_F(SessionAnswers, ACommandAnnouncedAgainOrUnderAnotherNumberIsNotRunTwice) {
+  OpenPage("/forms.html");
+  int Count = -1;
+  ASSERT_TRUE(Session->GetFrameCount(Count)) << Session->LastError();
+  ASSERT_TRUE(RawCommand(*Session, "CONSOLEMSG 1", true, 3000)) << "no answer to CONSOLEMSG";
+  // Run again, the CONSOLEMSG would clear the notes below before they are read.
+  ASSERT_TRUE(PostMessage(Session->CEFWin(), WM_CEF_EXCHANGE, 1, LPARAM(Session->CommandNumber())));
+  ASSERT_TRUE(PostMessage(Session->CEFWin(), WM_CEF_EXCHANGE, 1, 0));
+  ASSERT_TRUE(Session->GetFrameCount(Count)) << Session->LastError();
+  EXPECT_EQ(Session->Response(), "0");
+  ASSERT_TRUE(RawCommand(*Session, "CONSOLEMSG 1", true, 3000));
+  const std::string Console = Session->Response();
+  const std::string Note = "Helmview dropped a command that was replaced or announced again";
+  size_t Notes = 0;
+  for (size_t At = Console.find(Note); At != std::string::npos; At = Console.find(Note, At + 1))
+    ++Notes;
+  EXPECT_EQ(Notes, 2u) << Console;
+}
+
 TEST_F(SessionAnswers, ANoticeDuringADownloadStatusIsNotItsAnswer) {
   TTempFolder Downloads;
   ASSERT_TRUE(Session->SetDownloadDefs(Downloads.Path(), true)) << Session->LastError();
@@ -79,13 +91,15 @@ TEST_F(SessionAnswers, ANoticeDuringADownloadStatusIsNotItsAnswer) {
   ASSERT_TRUE(Session->LinkClick(-1, "/download/slow", false, "", false, false, false))
       << Session->LastError();
   bool Running = false;
-  ASSERT_TRUE(WaitUntil([&] { return Session->DownloadStatus(Running) && Running; }, 20000));
+  ASSERT_TRUE(WaitUntil([&] { return Session->DownloadStatus(Running) && Running; }, 20000,
+                        PauseWithMessages));
   AnswerUnasked(*Session, "Begin download");
   Running = false;
   ASSERT_TRUE(Session->DownloadStatus(Running)) << Session->LastError();
   EXPECT_TRUE(Running) << "a notice ended the wait for downloads";
   // Leave no download behind for the next test.
-  EXPECT_TRUE(WaitUntil([&] { return Session->DownloadStatus(Running) && !Running; }, 30000));
+  EXPECT_TRUE(WaitUntil([&] { return Session->DownloadStatus(Running) && !Running; }, 30000,
+                        PauseWithMessages));
 }
 
 TEST_F(SessionAnswers, AHostErrorInPlaceOfTheReadyAnswerFailsTheLoadAtOnce) {
@@ -136,7 +150,7 @@ TEST_F(SessionClose, AJobStopDuringAWaitEndsTheWaitAndDestroysTheSessionAfterwar
   EXPECT_FALSE(Done);
   EXPECT_FALSE(TCEFObject::Exists(Session));
   EXPECT_FALSE(FileExists(CmdFile));
-  EXPECT_TRUE(WaitUntil([Pid] { return !ProcessAlive(Pid); }, 15000))
+  EXPECT_TRUE(WaitUntil([Pid] { return !ProcessAlive(Pid); }, 15000, PauseWithMessages))
       << "Helmview was not asked to exit";
 }
 

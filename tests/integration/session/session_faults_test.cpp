@@ -11,6 +11,9 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -87,9 +90,7 @@ TEST(SessionFaults, WaitForDoneEndsWhenDoneIsPressed) {
   const uint32_t Pid = Session.ProcessId();
   std::atomic<bool> Finished{false};
   std::thread Watchdog([&] {
-    for (int i = 0; i < 150 && !Finished; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (!Finished)
+    if (!WaitUntil([&] { return Finished.load(); }, 15000))
       kill(static_cast<pid_t>(Pid), SIGKILL);
   });
   bool Done = Session.WaitForDone();
@@ -118,7 +119,7 @@ TEST(SessionFaults, LockedWindowSurvivesTheUsersClose) {
 
   ASSERT_TRUE(Session.CEFLock(false)) << Session.LastError();
   ASSERT_TRUE(PostMessage(Session.CEFWin(), WM_SYSCOMMAND, SC_CLOSE, 0));
-  EXPECT_TRUE(WaitUntil([&] { return !Session.IsRunning(); }, 10000));
+  EXPECT_TRUE(WaitUntil([&] { return !Session.IsRunning(); }, 10000, PauseWithMessages));
 }
 
 TEST(SessionFaults, DestroyAsksHelmviewToExitAndRemovesTheFiles) {
@@ -129,6 +130,9 @@ TEST(SessionFaults, DestroyAsksHelmviewToExitAndRemovesTheFiles) {
   const std::string CmdFile = CommandFileName(TempFolder(), Session->CEFWin());
   const HWND CEFWin = Session->CEFWin();
   ASSERT_TRUE(FileExists(CmdFile));
+  // The window's place is kept at the orderly end.
+  const std::string Placement = TempFolder() + "Helmview.ini";
+  std::remove(Placement.c_str());
   // Each answer's file is removed once read.
   EXPECT_TRUE(AnswerFilesLeft(CEFWin).empty());
   EXPECT_TRUE(TCEFObject::Exists(Session));
@@ -137,7 +141,19 @@ TEST(SessionFaults, DestroyAsksHelmviewToExitAndRemovesTheFiles) {
   EXPECT_FALSE(FileExists(CmdFile));
   EXPECT_TRUE(AnswerFilesLeft(CEFWin).empty());
   // Ends by itself, also when the window was locked.
-  EXPECT_TRUE(WaitUntil([Pid] { return !ProcessAlive(Pid); }, 10000));
+  EXPECT_TRUE(WaitUntil([Pid] { return !ProcessAlive(Pid); }, 10000, PauseWithMessages));
+  EXPECT_TRUE(FileExists(Placement));
+}
+
+// A Helmview whose client is gone without ending the session (the host died) closes itself,
+// locked window or not.
+TEST(SessionFaults, EndsWhenItsClientWindowIsGone) {
+  TCEFObject Session(HelmviewFolder());
+  ASSERT_TRUE(Session.WaitForReady()) << Session.LastError();
+  ASSERT_TRUE(Session.CEFLock(true)) << Session.LastError();
+  const uint32_t Pid = Session.ProcessId();
+  ASSERT_TRUE(DestroyWindow(ClientWindowOf(Session)));
+  EXPECT_TRUE(WaitUntil([Pid] { return !ProcessAlive(Pid); }, 15000, PauseWithMessages));
 }
 
 } // namespace

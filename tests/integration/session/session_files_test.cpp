@@ -26,7 +26,8 @@ protected:
     OpenPage("/downloads.html");
     ASSERT_TRUE(Session->LinkClick(-1, "", false, LinkText, true, true, false))
         << Session->LastError();
-    ASSERT_TRUE(WaitUntil([] { return Session->Response() == "Download Completed"; }, 15000))
+    ASSERT_TRUE(WaitUntil([] { return Session->Response() == "Download Completed"; }, 15000,
+                          PauseWithMessages))
         << LinkText << ": last answer " << Session->Response();
   }
   static std::set<std::string> Names(const std::string& Folder) {
@@ -94,12 +95,15 @@ TEST_F(FilesTest, DownloadStatusWhileASlowDownloadRuns) {
         bool Status = false;
         return Session->DownloadStatus(Status) && Status;
       },
-      4000));
+      4000, PauseWithMessages));
   WaitForDownloads(Session);
-  EXPECT_TRUE(WaitUntil([&] { return FileExists(Temp.File("slow.bin")); }, 5000));
+  EXPECT_TRUE(
+      WaitUntil([&] { return FileExists(Temp.File("slow.bin")); }, 5000, PauseWithMessages));
   EXPECT_EQ(fs::file_size(Temp.File("slow.bin")), 262144u);
   ASSERT_TRUE(Session->DownloadStatus(Running));
   EXPECT_FALSE(Running);
+  // The report asked for with the status is the status alone when nothing was lost.
+  EXPECT_EQ(Session->Response(), "0");
 }
 
 TEST_F(FilesTest, StalledDownloadIsGivenUpAndNamed) {
@@ -113,11 +117,11 @@ TEST_F(FilesTest, StalledDownloadIsGivenUpAndNamed) {
         bool Running = false;
         return Session->DownloadStatus(Running) && Running;
       },
-      10000));
+      10000, PauseWithMessages));
   // Given up within the stall limit and a little more, not when the server gives up (120 s).
   bool Running = true;
   EXPECT_TRUE(WaitUntil([&] { return Session->DownloadStatus(Running) && !Running; },
-                        (DownloadStallSecondsForTests + 10) * 1000));
+                        (DownloadStallSecondsForTests + 10) * 1000, PauseWithMessages));
   const std::vector<std::string> Lost = Session->TakeLostDownloads();
   ASSERT_EQ(Lost.size(), 1u);
   EXPECT_EQ(Lost[0], "The download of \"" + Temp.File("stalled.bin") +
@@ -146,7 +150,7 @@ TEST(SessionDownloads, DownloadBegunJustBeforeExitIsSavedWhole) {
           bool Running = false;
           return Session->DownloadStatus(Running) && Running;
         },
-        10000));
+        10000, PauseWithMessages));
     const uint32_t Pid = Session->ProcessId();
     if (ClientWaits) {
       ASSERT_TRUE(Session->CloseCEF());
@@ -154,7 +158,7 @@ TEST(SessionDownloads, DownloadBegunJustBeforeExitIsSavedWhole) {
       EXPECT_TRUE(Session->TakeLostDownloads().empty());
     }
     delete Session;
-    ASSERT_TRUE(WaitUntil([&] { return !ProcessAlive(Pid); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return !ProcessAlive(Pid); }, 30000, PauseWithMessages));
     ASSERT_TRUE(FileExists(Temp.File("slow.bin")));
     EXPECT_EQ(fs::file_size(Temp.File("slow.bin")), 262144u);
   }

@@ -123,7 +123,8 @@ TEST_F(Interleave, NoAnswerIsLostOrReadTwiceWhileDownloadsEndAndPagesLoad) {
   EXPECT_EQ(Failed, 0) << FirstProblem;
   EXPECT_EQ(Wrong, 0) << FirstProblem;
   bool Running = true;
-  EXPECT_TRUE(WaitUntil([&] { return Session->DownloadStatus(Running) && !Running; }, 30000));
+  EXPECT_TRUE(WaitUntil([&] { return Session->DownloadStatus(Running) && !Running; }, 30000,
+                        PauseWithMessages));
 }
 
 } // namespace

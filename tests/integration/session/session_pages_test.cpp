@@ -2,6 +2,7 @@
 // commands, filling and submitting forms, clicks, pop-ups, the referrer and the console.
 #include "CoreApi.h"
 #include "uExchange.h"
+#include "uFixtureForms.h"
 #include "uFixtureServer.h"
 #include "uSessionTestKit.h"
 #include "uSimpleCrypt.h"
@@ -129,32 +130,9 @@ TEST_F(PagesTest, FormsRecordsOfEveryForm) {
   OpenPage("/forms.html");
   std::string Forms;
   ASSERT_TRUE(Session->GetForms(-1, Forms)) << Session->LastError();
-  const char* Records[] = {
-      "0|main|0|user|INPUT|text|initial",
-      "0|main|1|pass|INPUT|password|",
-      "0|main|2|memo|TEXTAREA|textarea|first\nsecond",
-      "0|main|3|color|SELECT|select-one|Green",
-      "0|main|4|fruits|SELECT|select-multiple|Apple;Cherry;",
-      "0|main|5|agree|INPUT|checkbox|0",
-      "0|main|6|news|INPUT|checkbox|1",
-      "0|main|7|size|INPUT|radio|0",
-      "0|main|8|size|INPUT|radio|1",
-      "0|main|9|size|INPUT|radio|0",
-      "0|main|10|token|INPUT|hidden|abc123",
-      "0|main|11|dup|INPUT|text|d0",
-      "0|main|12|dup|INPUT|text|d1",
-      "0|main|13|dup|INPUT|text|d2",
-      "0|main|14|press|INPUT|button|Press",
-      "0|main|15|go|INPUT|submit|Send",
-      "1|post|0|q|INPUT|text|",
-      "1|post|1|note|TEXTAREA|textarea|",
-      "1|post|2|send|INPUT|submit|Post",
-      "2||0|x|INPUT|text|unnamed form",
-      "-1||0|loose|SELECT|select-one|Outside",
-  };
   std::string Expected;
-  for (const char* Record : Records)
-    Expected += std::string(Record) + "\r\n\f\r\n";
+  for (const std::string& Record : FormsPageRecords())
+    Expected += Record + "\r\n\f\r\n";
   EXPECT_EQ(Forms, Expected);
 }
 
@@ -310,7 +288,7 @@ TEST_F(PagesTest, LinkClickWithoutLoadWaitGetsTheReadyAnswerUnasked) {
   ASSERT_TRUE(Session->LinkClick(-1, "/page/help", false, "", false, false, false))
       << Session->LastError();
   // The ready answer of the load arrives later through the thread's own queue.
-  EXPECT_TRUE(WaitUntil([] { return Session->Response() == CEF_READY; }, 10000))
+  EXPECT_TRUE(WaitUntil([] { return Session->Response() == CEF_READY; }, 10000, PauseWithMessages))
       << Session->Response();
   EXPECT_NE(Html().find("<h1 id=\"name\">help</h1>"), std::string::npos);
 }

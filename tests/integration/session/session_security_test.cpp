@@ -100,7 +100,8 @@ TEST_F(SecurityTest, HostileDownloadNamesStayInsideTheFolder) {
              (Attribute == std::string::npos ? "" : C.Address.substr(Attribute)));
     ASSERT_TRUE(Session->LinkClick(-1, "", false, "Get", true, true, false))
         << C.Address << ": " << Session->LastError();
-    ASSERT_TRUE(WaitUntil([] { return Session->Response() == "Download Completed"; }, 15000))
+    ASSERT_TRUE(WaitUntil([] { return Session->Response() == "Download Completed"; }, 15000,
+                          PauseWithMessages))
         << C.Address << ": last answer " << Session->Response();
     std::set<std::string> New;
     for (const std::string& Path : Tree(Temp.Path()))
@@ -211,6 +212,32 @@ TEST_F(SecurityTest, RetryLimitCountsPerChallenge) {
   const auto Lines = LinesOf(Seen(), "127.0.0.1:" + std::to_string(Server->Port()));
   EXPECT_GE(Lines.size(), 2u);
   EXPECT_LE(Lines.size(), 4u);
+}
+
+// The commands' scripts answer through an interface of Helmview's own world: a page that calls
+// that interface by its name, posts what looks like its messages, or takes the name for itself
+// reaches nothing, and the commands keep their own answers.
+TEST_F(SecurityTest, APageThatForgesAnswersOrTakesTheBridgeNameCannotAnswer) {
+  const std::string Forger =
+      "data:text/html,<p>x</p><script>"
+      "window.forge = function () { try { myextension.sendresulttobrowser('forged', "
+      "'framecount'); } catch (e) {} "
+      "try { window.postMessage({ helmviewbridge: ['r', 'forged', 'framecount'] }, '*'); } "
+      "catch (e) {} };"
+      "forge(); setInterval(forge, 5);</script>";
+  const std::string Taker = "data:text/html,<script>window.myextension = null;</script>";
+  for (const std::string& Page : {Forger, Taker}) {
+    ASSERT_TRUE(Session->Open(Page)) << Session->LastError();
+    for (int I = 0; I < 20; ++I) {
+      int Count = -1;
+      ASSERT_TRUE(Session->GetFrameCount(Count)) << Session->LastError();
+      ASSERT_EQ(Session->Response(), "0") << Page;
+    }
+    std::string Html;
+    ASSERT_TRUE(Session->GetHTML(-1, Html)) << Session->LastError();
+    EXPECT_NE(Html, "forged");
+    EXPECT_NE(Html.find("<script>"), std::string::npos) << Html;
+  }
 }
 
 TEST_F(SecurityTest, RefusedPopUpsAreNotedInTheConsole) {

@@ -59,7 +59,7 @@ TEST_F(TaskStoreTest, CloseTaskSessionEndsHelmviewAndForgetsTheSession) {
   EXPECT_EQ(TaskValue(26, "CEF1T0KXXXN0000001A"), "0");
   EXPECT_EQ(GetTaskSession(26), nullptr);
   EXPECT_FALSE(TCEFObject::Exists(Session));
-  EXPECT_TRUE(WaitUntil([Pid] { return !ProcessAlive(Pid); }, 10000));
+  EXPECT_TRUE(WaitUntil([Pid] { return !ProcessAlive(Pid); }, 10000, PauseWithMessages));
   CloseTaskSession(26); // nothing left to close
 }
 

@@ -170,11 +170,13 @@ TEST_F(StressTest, KilledDuringEachKindOfCommandFailsAtOnceAndLeavesNothing) {
              << S.LastError();
          ASSERT_TRUE(S.LinkClick(-1, "", false, "Get", true, true, false)) << S.LastError();
          bool Running = false;
-         ASSERT_TRUE(WaitUntil([&] { return S.DownloadStatus(Running) && Running; }, 15000))
+         ASSERT_TRUE(WaitUntil([&] { return S.DownloadStatus(Running) && Running; }, 15000,
+                               PauseWithMessages))
              << S.LastError();
          // Helmview has listed the file the engine writes.
          ASSERT_TRUE(WaitUntil(
-             [&] { return FileExists(DownloadJournalFileName(TempFolder(), S.CEFWin())); }, 5000));
+             [&] { return FileExists(DownloadJournalFileName(TempFolder(), S.CEFWin())); }, 5000,
+             PauseWithMessages));
        },
        [](TCEFObject& S) {
          bool Running = false;
@@ -207,7 +209,7 @@ TEST_F(StressTest, KilledDuringEachKindOfCommandFailsAtOnceAndLeavesNothing) {
       Session->OnLock = nullptr;
       ASSERT_TRUE(Killed);
       if (Result && Try < 10) {
-        EXPECT_TRUE(WaitUntil([&] { return AllGone(Engine); }, 15000));
+        EXPECT_TRUE(WaitUntil([&] { return AllGone(Engine); }, 15000, PauseWithMessages));
         delete Session;
         continue;
       }
@@ -222,7 +224,7 @@ TEST_F(StressTest, KilledDuringEachKindOfCommandFailsAtOnceAndLeavesNothing) {
           ADD_FAILURE() << "left in the download folder: " << Entry.path();
       EXPECT_EQ(ReadWholeFile(Others), "another session's download");
       EXPECT_FALSE(FileExists(Journal));
-      EXPECT_TRUE(WaitUntil([&] { return AllGone(Engine); }, 15000))
+      EXPECT_TRUE(WaitUntil([&] { return AllGone(Engine); }, 15000, PauseWithMessages))
           << "engine processes were left";
       delete Session;
       EXPECT_FALSE(FileExists(CmdFile));
@@ -276,7 +278,8 @@ void RunFrozenCase(const TFreezeCase& Case) {
     if (Result && Try < 10) {
       kill(Pid, SIGCONT);
       delete Session;
-      EXPECT_TRUE(WaitUntil([&] { return AllGone(Engine) && !ProcessAlive(Pid); }, 15000));
+      EXPECT_TRUE(WaitUntil([&] { return AllGone(Engine) && !ProcessAlive(Pid); }, 15000,
+                            PauseWithMessages));
       continue;
     }
     EXPECT_FALSE(Result);
@@ -298,8 +301,9 @@ void RunFrozenCase(const TFreezeCase& Case) {
     EXPECT_EQ(Text, "");
     // Destroyed without an EXIT reaching it, the woken Helmview ends by itself.
     delete Session;
-    EXPECT_TRUE(WaitUntil([&] { return !ProcessAlive(Pid); }, 15000));
-    EXPECT_TRUE(WaitUntil([&] { return AllGone(Engine); }, 15000)) << "engine processes were left";
+    EXPECT_TRUE(WaitUntil([&] { return !ProcessAlive(Pid); }, 15000, PauseWithMessages));
+    EXPECT_TRUE(WaitUntil([&] { return AllGone(Engine); }, 15000, PauseWithMessages))
+        << "engine processes were left";
     // Its answer file is not looked at: a Helmview slow to wake may write the answers it missed
     // after the session removed the files.
     EXPECT_FALSE(FileExists(CmdFile));
@@ -396,7 +400,7 @@ TEST_F(StressTest, KilledRendererFailsTheCommandAndTheNextOpenRecovers) {
             return false;
         return true;
       },
-      10000));
+      10000, PauseWithMessages));
   std::string Text;
   EXPECT_FALSE(Session.GetText(-1, Text));
   EXPECT_TRUE(Session.LastError().starts_with("The page did not answer the text read within 2 s"))
@@ -607,7 +611,8 @@ TEST_F(StressTest, AFullDiskFailsSnapshotsAndDownloadsWithoutAPartialFile) {
   ASSERT_TRUE(Session.Open(Url("/security/link?href=/download/slow%3Fseconds%3D1")))
       << Session.LastError();
   ASSERT_TRUE(Session.LinkClick(-1, "", false, "Get", true, true, false)) << Session.LastError();
-  EXPECT_TRUE(WaitUntil([&] { return Session.Response() == "Download Cancelled"; }, 20000))
+  EXPECT_TRUE(WaitUntil([&] { return Session.Response() == "Download Cancelled"; }, 20000,
+                        PauseWithMessages))
       << Session.Response();
   EXPECT_FALSE(FileExists(Files.File("slow.bin")));
   int Count = -1;

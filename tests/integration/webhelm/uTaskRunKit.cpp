@@ -37,23 +37,7 @@ std::string RandomTag() {
   return Text.str();
 }
 
-void Pause(int Ms) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(Ms));
-}
-
 } // namespace
-
-TScratchFolder::TScratchFolder() {
-  std::string Pattern = (fs::temp_directory_path() / "kv-webhelm-XXXXXX").string();
-  if (mkdtemp(Pattern.data()))
-    FPath = Pattern;
-}
-
-TScratchFolder::~TScratchFolder() {
-  std::error_code Error;
-  if (!FPath.empty())
-    fs::remove_all(FPath, Error);
-}
 
 void WriteTask(const std::string& FileName, const std::vector<TTaskStep>& Steps,
                const std::map<std::string, std::string>& Variables) {
@@ -120,26 +104,24 @@ bool TKvhostRun::Start(const std::vector<std::string>& Args, const std::string& 
 int TKvhostRun::Wait(int TimeoutMs) {
   if (FPid <= 0)
     return -1;
-  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
   int Status = 0;
-  for (;;) {
-    const pid_t Done = waitpid(FPid, &Status, WNOHANG);
-    if (Done == FPid)
-      break;
-    if (Done < 0) {
-      FPid = 0;
-      return -1;
-    }
-    NoteHelmviews();
-    if (std::chrono::steady_clock::now() > Deadline) {
-      kill(FPid, SIGKILL);
-      waitpid(FPid, &Status, 0);
-      FPid = 0;
-      return -1;
-    }
-    Pause(20);
+  pid_t Done = 0;
+  const bool Ended = WaitUntil(
+      [&] {
+        Done = waitpid(FPid, &Status, WNOHANG);
+        if (Done == 0)
+          NoteHelmviews();
+        return Done != 0;
+      },
+      TimeoutMs);
+  if (!Ended) {
+    kill(FPid, SIGKILL);
+    waitpid(FPid, &Status, 0);
   }
+  const bool Exited = Ended && Done == FPid;
   FPid = 0;
+  if (!Exited)
+    return -1;
   return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
 }
 
@@ -179,12 +161,7 @@ std::string TKvhostRun::Output() const {
 }
 
 bool TKvhostRun::WaitForOutput(const std::string& Text, int TimeoutMs) const {
-  for (int Waited = 0; Waited < TimeoutMs; Waited += 20) {
-    if (Output().find(Text) != std::string::npos)
-      return true;
-    Pause(20);
-  }
-  return Output().find(Text) != std::string::npos;
+  return WaitUntil([&] { return Output().find(Text) != std::string::npos; }, TimeoutMs);
 }
 
 std::vector<pid_t> TKvhostRun::TaggedProcesses() const {
@@ -267,37 +244,12 @@ size_t CountLines(const std::string& Output, const std::string& Line) {
   return Count;
 }
 
-std::string ReadWholeFile(const std::string& FileName) {
-  std::ifstream File(FileName, std::ios::binary);
-  std::ostringstream Text;
-  Text << File.rdbuf();
-  return Text.str();
-}
-
-bool FileExists(const std::string& FileName) {
-  std::error_code Error;
-  return fs::exists(FileName, Error);
-}
-
-bool ProcessAlive(pid_t Pid) {
-  const std::string Stat = ReadWholeFile("/proc/" + std::to_string(Pid) + "/stat");
-  const size_t Close = Stat.rfind(')');
-  if (Stat.empty() || Close == std::string::npos || Close + 2 >= Stat.size())
-    return false;
-  return Stat[Close + 2] != 'Z' && Stat[Close + 2] != 'X';
-}
-
 bool WaitForProcessesGone(const std::vector<pid_t>& Pids, int TimeoutMs) {
-  for (int Waited = 0;; Waited += 50) {
-    bool Any = false;
-    for (pid_t Pid : Pids)
-      Any = Any || ProcessAlive(Pid);
-    if (!Any)
-      return true;
-    if (Waited >= TimeoutMs)
-      return false;
-    Pause(50);
-  }
+  return WaitUntil(
+      [&] {
+        return std::none_of(Pids.begin(), Pids.end(), [](pid_t Pid) { return ProcessAlive(Pid); });
+      },
+      TimeoutMs);
 }
 
 TFixtureServer* TTaskTest::Server = nullptr;

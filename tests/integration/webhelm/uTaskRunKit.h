@@ -3,26 +3,14 @@
 // its output kept, the Helmview processes a run started, and the files a run leaves.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <map>
 #include <string>
 #include <sys/types.h>
-#include <thread>
 #include <vector>
 
-// A fresh folder below the system temporary folder, removed with everything in it.
-class TScratchFolder {
-public:
-  TScratchFolder();
-  ~TScratchFolder();
-  TScratchFolder(const TScratchFolder&) = delete;
-  TScratchFolder& operator=(const TScratchFolder&) = delete;
-  const std::string& Path() const { return FPath; }
-  std::string File(const std::string& Name) const { return FPath + "/" + Name; }
-
-private:
-  std::string FPath;
-};
+#include "uTempFolder.h"
+#include "uTestFiles.h"
+#include "uWaitUntil.h"
 
 class TFixtureServer;
 
@@ -32,7 +20,7 @@ protected:
   static void SetUpTestSuite();
   static void TearDownTestSuite();
   static TFixtureServer* Server;
-  TScratchFolder Folder;
+  TTempFolder Folder{"kv-webhelm"};
 };
 
 bool Has(const std::string& Text, const std::string& Part);
@@ -102,22 +90,5 @@ std::string ErrorLine(const std::string& Text);
 // How many whole lines of Output equal Line.
 size_t CountLines(const std::string& Output, const std::string& Line);
 
-std::string ReadWholeFile(const std::string& FileName);
-bool FileExists(const std::string& FileName);
-// True while the process exists and is not a zombie.
-bool ProcessAlive(pid_t Pid);
 // Waits until none of Pids is alive; false after TimeoutMs.
 bool WaitForProcessesGone(const std::vector<pid_t>& Pids, int TimeoutMs);
-
-// Looks every 20 ms until Check() holds (kvhost and its Helmview are other processes, so there
-// is nothing to serve meanwhile); the deadline is TimeoutMs of the clock, however long each
-// check takes. The last Check() after it.
-template <typename F> bool WaitUntil(F Check, int TimeoutMs) {
-  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
-  while (std::chrono::steady_clock::now() < Deadline) {
-    if (Check())
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return Check();
-}

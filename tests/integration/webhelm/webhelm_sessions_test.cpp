@@ -2,9 +2,11 @@
 // it dies, through kvhost tasks on the fixture site.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "uFixtureServer.h"
 #include "uTaskRunKit.h"
@@ -172,11 +174,15 @@ TEST_F(WebhelmSessions, WaitForDoneEndsWhenDoneIsPressed) {
   ASSERT_TRUE(Run.Start({"run", Task}));
   ASSERT_TRUE(Run.WaitForOutput("Step 1/2: CEF Wait for Done", 60000)) << Run.Output();
   // Done counts only while Helmview waits for it, so pressing early does nothing.
-  for (int I = 0; I < 200 && Run.Output().find("Step 1/2: OK") == std::string::npos; ++I) {
-    Run.NoteHelmviews();
-    Run.PressDone();
-    usleep(100000);
-  }
+  WaitUntil(
+      [&] {
+        if (Has(Run.Output(), "Step 1/2: OK"))
+          return true;
+        Run.NoteHelmviews();
+        Run.PressDone();
+        return false;
+      },
+      20000, [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
   ASSERT_EQ(Run.Wait(60000), 0) << Run.Output();
   EXPECT_TRUE(Has(PrintedVariables(Run.Output())["AfterDone"], "waited")) << Run.Output();
 }
@@ -215,12 +221,7 @@ TEST_F(WebhelmSessions, DeadHelmviewFailsItsStepAndTheNextStepStartsANewOne) {
   ASSERT_TRUE(Run.Start({"run", Task, "--continue"}));
   ASSERT_TRUE(Run.WaitForOutput("CEF Wait for Done", 60000)) << Run.Output();
   std::vector<pid_t> Helmviews;
-  for (int I = 0; I < 100 && Helmviews.empty(); ++I) {
-    Helmviews = Run.TaggedProcesses();
-    if (Helmviews.empty())
-      usleep(50000);
-  }
-  ASSERT_FALSE(Helmviews.empty());
+  ASSERT_TRUE(WaitUntil([&] { return !(Helmviews = Run.TaggedProcesses()).empty(); }, 5000));
   for (pid_t Pid : Helmviews)
     kill(Pid, SIGKILL);
   EXPECT_EQ(Run.Wait(120000), 1);

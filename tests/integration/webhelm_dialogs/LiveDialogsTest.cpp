@@ -25,6 +25,7 @@
 #include "uSelectLinkForm.h"
 #include "uSysPaths.h"
 #include "uTaskRunKit.h"
+#include "uTempFolder.h"
 #include "uWindowPlace.h"
 #include "ui_uEditWebParam.h"
 #include "ui_uFillFormDlg.h"
@@ -36,26 +37,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Gone: no such process, or one that has ended and waits to be reaped.
-bool ProcessGone(uint32_t Pid) {
-  std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
-  std::string Text;
-  if (!std::getline(Stat, Text))
-    return true;
-  const size_t Paren = Text.rfind(')');
-  return Paren != std::string::npos && Paren + 2 < Text.size() && Text[Paren + 2] == 'Z';
-}
-
-bool WaitUntilGone(uint32_t Pid) {
-  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!ProcessGone(Pid)) {
-    if (std::chrono::steady_clock::now() > Deadline)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
 
 std::vector<std::vector<std::string>> RowsOf(QTreeWidget* List) {
   std::vector<std::vector<std::string>> Rows;
@@ -109,7 +90,7 @@ TEST_F(LiveDialogs, LoadStartsOneHelmviewAndClosingEndsIt) {
   ASSERT_NE(Form.Session().CefObject(), nullptr);
   const TCEFObject* First = Form.Session().CefObject();
   const uint32_t Pid = First->ProcessId();
-  EXPECT_FALSE(ProcessGone(Pid));
+  EXPECT_TRUE(ProcessAlive(pid_t(Pid)));
   EXPECT_EQ(Form.ui->cbFrame->count(), 1);
   EXPECT_EQ(Form.ui->cbFrame->itemText(0), "The page");
   QStringList Forms;
@@ -124,11 +105,11 @@ TEST_F(LiveDialogs, LoadStartsOneHelmviewAndClosingEndsIt) {
   const QRect Screen = Form.screen()->availableGeometry();
   const TWindowPlace Place = PlaceBeside({Frame.x(), Frame.y(), Frame.width(), Frame.height()},
                                          {Screen.x(), Screen.y(), Screen.width(), Screen.height()});
-  const std::string Shot = (fs::temp_directory_path() / "kv-live-window.png").string();
+  const TTempFolder Shots("kv-live-window");
+  const std::string Shot = Shots.File("window.png");
   ASSERT_TRUE(Form.Session().CefObject()->Snapshot(Shot, SNAPSHOT_PNG, false, true))
       << Form.Session().CefObject()->LastError();
   EXPECT_EQ(QImage(QString::fromStdString(Shot)).size(), QSize(Place.Width, Place.Height));
-  fs::remove(Shot);
 
   Form.ui->eAddress->setText(QString::fromStdString(Server->Url("/frames.html")));
   Form.ui->bLoad->click();
@@ -138,13 +119,12 @@ TEST_F(LiveDialogs, LoadStartsOneHelmviewAndClosingEndsIt) {
 
   Form.reject();
   EXPECT_EQ(Form.Session().CefObject(), nullptr);
-  EXPECT_TRUE(WaitUntilGone(Pid));
+  EXPECT_TRUE(WaitForProcessesGone({pid_t(Pid)}, 20000));
 }
 
 TEST_F(LiveDialogs, HelmviewThatCannotStartLeavesTheDialogUsable) {
-  const fs::path Empty = fs::temp_directory_path() / "kv-no-helmview";
-  fs::create_directories(Empty);
-  TDialogSession Session(Empty.string() + "/");
+  const TTempFolder Empty("kv-no-helmview");
+  TDialogSession Session(Empty.Path() + "/");
   EXPECT_EQ(MessageOf([&] { EXPECT_FALSE(Session.Load("about:blank")); }),
             "CEF Initialization failed!");
   EXPECT_EQ(Session.CefObject(), nullptr);
@@ -154,7 +134,6 @@ TEST_F(LiveDialogs, HelmviewThatCannotStartLeavesTheDialogUsable) {
   TCefFillFormForm Form;
   Form.ui->bRefresh->click();
   EXPECT_EQ(Form.ui->cbForm->count(), 0);
-  fs::remove_all(Empty);
 }
 
 TEST_F(LiveDialogs, FillTheListCopiesTheFormsCurrentValues) {
@@ -346,14 +325,14 @@ TEST_F(LiveDialogs, ClickLinkDialogPicksALinkFromThePage) {
       << Form.ui->eLinkAddress->text().toStdString();
   const uint32_t Pid = Form.Session().CefObject()->ProcessId();
   Form.reject();
-  EXPECT_TRUE(WaitUntilGone(Pid));
+  EXPECT_TRUE(WaitForProcessesGone({pid_t(Pid)}, 20000));
 }
 
 // The example task's first step, configured through the dialog from the live page as a user
 // would (typing into the page, then "Fill the List"), runs to the same confirmation.
 TEST_F(LiveDialogs, StepConfiguredThroughTheDialogRunsLikeTheExample) {
   const fs::path Examples = fs::path(KV_SOURCE_DIR) / "examples";
-  TScratchFolder Folder;
+  TTempFolder Folder;
   fs::copy(Examples / "pages", fs::path(Folder.Path()) / "pages");
   const std::string Page = "file://" + Folder.Path() + "/pages/order.html";
 
@@ -454,16 +433,3 @@ TEST_F(LiveDialogs, ParameterEditorOffersTheFormsFieldsAndTheirOptions) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  // The Fill Web Form dialog keeps its placement in the user's settings: a private folder.
-  char Config[] = "/tmp/kv-dialog-settings-XXXXXX";
-  if (mkdtemp(Config))
-    qputenv("XDG_CONFIG_HOME", Config);
-  QApplication App(argc, argv);
-  testing::InitGoogleTest(&argc, argv);
-  const int Result = RUN_ALL_TESTS();
-  std::filesystem::remove_all(Config);
-  return Result;
-}

@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
   }
 
   for (const int Scale : {100, 150}) {
-    HostScale = Scale;
+    FakeHost.Scale = Scale;
     Suffix = Scale == 100 ? "" : "-" + std::to_string(Scale);
     RenderAll(Examples);
   }

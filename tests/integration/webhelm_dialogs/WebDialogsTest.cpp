@@ -31,6 +31,7 @@
 #include "uResultForm.h"
 #include "uScreenShotDlg.h"
 #include "uStringLists.h"
+#include "uTempFolder.h"
 #include "uWaitConditionTab.h"
 #include "uWaitForDoneDlg.h"
 #include "uWebhelmDM.h"
@@ -496,7 +497,7 @@ TEST_F(WebDialogs, ParameterRowsAreAddedEditedAndDeleted) {
 TEST_F(WebDialogs, ParameterEditorLayoutIsTheSameBeforeATypeIsChosen) {
   for (const int Scale : {100, 150}) {
     SCOPED_TRACE(Scale);
-    HostScale = Scale;
+    FakeHost.Scale = Scale;
     TEditWebParam Edit;
     Edit.show();
     QApplication::processEvents();
@@ -516,7 +517,7 @@ TEST_F(WebDialogs, ParameterEditorLayoutIsTheSameBeforeATypeIsChosen) {
       EXPECT_EQ(Boxes[I]->geometry(), Before[I]) << Boxes[I]->objectName().toStdString();
     Edit.hide();
   }
-  HostScale = 100;
+  FakeHost.Scale = 100;
 }
 
 TEST_F(WebDialogs, SizeableFillFormDialogScalesOnceAndKeepsItsPlacement) {
@@ -525,11 +526,11 @@ TEST_F(WebDialogs, SizeableFillFormDialogScalesOnceAndKeepsItsPlacement) {
   {
     // Shown again at another scale, it grows about its centre and stays where it was.
     TCefFillFormForm Form;
-    HostScale = 100;
+    FakeHost.Scale = 100;
     Form.show();
     const QPoint Centre = Form.geometry().center();
     Form.hide();
-    HostScale = 150;
+    FakeHost.Scale = 150;
     Form.show();
     EXPECT_EQ(Form.size(), QSize(551, 774));
     EXPECT_LE((Form.geometry().center() - Centre).manhattanLength(), 1);
@@ -548,7 +549,7 @@ TEST_F(WebDialogs, SizeableFillFormDialogScalesOnceAndKeepsItsPlacement) {
   Again.show();
   EXPECT_EQ(Again.geometry(), QRect(20, 10, 600, 780));
   Again.hide();
-  HostScale = 100;
+  FakeHost.Scale = 100;
 }
 
 TEST_F(WebDialogs, EveryActionOpensItsDialogThroughThePluginsEntry) {
@@ -591,7 +592,8 @@ TEST_F(WebDialogs, ResultWindowCopiesItsTextAndClosesOnEsc) {
 }
 
 TEST_F(WebDialogs, FolderPickerStartsInTheBoxsFolderAndEndsTheChoiceWithOneSlash) {
-  const fs::path Root = fs::temp_directory_path() / "kv-folder-picker";
+  const TTempFolder Own("kv-folder-picker");
+  const fs::path Root = Own.Path();
   fs::create_directories(Root / "chosen");
   TCEFWaitForDoneForm Form;
   TDownloadTab& Tab = *Form.ui->tsDownload;
@@ -611,22 +613,6 @@ TEST_F(WebDialogs, FolderPickerStartsInTheBoxsFolderAndEndsTheChoiceWithOneSlash
   EXPECT_EQ(Title, "Select folder");
   EXPECT_EQ(Start, Root.string());
   EXPECT_EQ(Tab.ui->eFolder->text().toStdString(), (Root / "chosen").string() + "/");
-  fs::remove_all(Root);
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  // The Fill Web Form dialog keeps its placement in the user's settings: a private folder.
-  char Config[] = "/tmp/kv-dialog-settings-XXXXXX";
-  if (mkdtemp(Config))
-    qputenv("XDG_CONFIG_HOME", Config);
-  // Qt's own file dialogs: the platform's are out of reach of a test.
-  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-  QApplication App(argc, argv);
-  testing::InitGoogleTest(&argc, argv);
-  const int Result = RUN_ALL_TESTS();
-  std::filesystem::remove_all(Config);
-  return Result;
-}

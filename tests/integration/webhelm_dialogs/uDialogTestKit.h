@@ -1,6 +1,6 @@
 #pragma once
-// What the browser dialog tests share: the Webhelm plug-in loaded into the test program by a
-// host of our own (so the dialogs find Helmview, the settings store and the dialog scale),
+// What the browser dialog tests share: the Webhelm plug-in loaded into the test program by the
+// fake host (so the dialogs find Helmview, the settings store and the dialog scale),
 // parameter blocks in host memory, and the driving of modal dialogs.
 #include <gtest/gtest.h>
 
@@ -11,9 +11,8 @@
 #include <string>
 
 #include "AFPlugin.h"
+#include "uFakeHost.h"
 
-// The host's dialog scale in percent.
-extern int HostScale;
 // Folder of Helmview and kvhost (<build>/bin).
 std::string BuildBinFolder();
 // Loads Webhelm's data module once, with this program as its host; false when it did not load.

@@ -3,10 +3,13 @@
 
 #include "../../../src/host/uCipherCommands.h"
 
-#include "TestFolder.h"
+#include "uTempFolder.h"
+#include "uTestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace {
@@ -71,16 +74,16 @@ TEST(CipherCommands, TextOnStandardInputStaysOffTheCommandLine) {
 }
 
 TEST(CipherCommands, DecryptFileReadsAnExchangeFile) {
-  TTestFolder Temp;
+  TTempFolder Temp;
   std::string Error;
   ASSERT_TRUE(
-      EncryptToFile(Temp / "00000000000000AB.out.exch", "ERROR|Frame is not found\r\n", Error));
-  const TRun Good = RunCommand({"decrypt-file", Temp / "00000000000000AB.out.exch"});
+      EncryptToFile(Temp.File("00000000000000AB.out.exch"), "ERROR|Frame is not found\r\n", Error));
+  const TRun Good = RunCommand({"decrypt-file", Temp.File("00000000000000AB.out.exch")});
   EXPECT_EQ(Good.Code, 0) << Good.Err;
   EXPECT_EQ(Good.Out, "ERROR|Frame is not found\r\n\n");
 
-  WriteFile(Temp.Path() / "garbage.exch", "not a cipher");
-  for (const std::string& File : {Temp / "missing.exch", Temp / "garbage.exch"}) {
+  WriteWholeFile(Temp.File("garbage.exch"), "not a cipher");
+  for (const std::string& File : {Temp.File("missing.exch"), Temp.File("garbage.exch")}) {
     const TRun Bad = RunCommand({"decrypt-file", File});
     EXPECT_EQ(Bad.Code, 1) << File;
     EXPECT_TRUE(Bad.Out.empty()) << File;

@@ -2,7 +2,8 @@
 #include "uCipherKeys.h"
 #include "uSimpleCrypt.h"
 
-#include "TestFolder.h"
+#include "uTempFolder.h"
+#include "uTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -282,13 +283,13 @@ TEST(CipherFile, WritesUtf16Base64AndReadsItBack) {
                  {"0000000000000001.7.out.exch", EncryptToNewFile}};
   for (const auto& Writer : Writers) {
     SCOPED_TRACE(Writer.Name);
-    TTestFolder Temp;
-    const fs::path File = Temp.Path() / Writer.Name;
+    TTempFolder Temp;
+    const fs::path File = fs::path(Temp.Path()) / Writer.Name;
     std::string Error;
     ASSERT_TRUE(Writer.Write(File.string(), std::string(5000, 'L') + " long first text", Error))
         << Error;
     ASSERT_TRUE(Writer.Write(File.string(), "SUBMITFORM -1,\"login form\"", Error)) << Error;
-    const std::string Bytes = ReadFile(File);
+    const std::string Bytes = ReadWholeFile(File);
     ASSERT_FALSE(Bytes.empty());
     ASSERT_EQ(Bytes.size() % 2, 0u);
     std::string Narrow;
@@ -307,15 +308,15 @@ TEST(CipherFile, WritesUtf16Base64AndReadsItBack) {
 }
 
 TEST(CipherFile, FailuresGiveAClearTextAndNoPlainText) {
-  TTestFolder Temp;
-  const fs::path Damaged = Temp.Path() / "damaged.out.exch";
-  const fs::path Narrow = Temp.Path() / "narrow.out.exch";
+  TTempFolder Temp;
+  const fs::path Damaged = fs::path(Temp.Path()) / "damaged.out.exch";
+  const fs::path Narrow = fs::path(Temp.Path()) / "narrow.out.exch";
   std::string Error;
   ASSERT_TRUE(EncryptToFile(Damaged.string(), "CEFcmd>>>", Error));
-  std::string Bytes = ReadFile(Damaged);
+  std::string Bytes = ReadWholeFile(Damaged);
   Bytes.resize(Bytes.size() / 2);
-  WriteFile(Damaged, Bytes);
-  WriteFile(Narrow, Encrypted("CEFcmd>>>", ExchangeKey())); // single-byte, not the file form
+  WriteWholeFile(Damaged, Bytes);
+  WriteWholeFile(Narrow, Encrypted("CEFcmd>>>", ExchangeKey())); // single-byte, not the file form
 
   struct TCase {
     fs::path File;
@@ -323,7 +324,7 @@ TEST(CipherFile, FailuresGiveAClearTextAndNoPlainText) {
   } Cases[] = {
       {Damaged, "Can't decrypt information"},
       {Narrow, "Can't decrypt information"},
-      {Temp.Path() / "missing.out.exch", "No such file or directory"},
+      {fs::path(Temp.Path()) / "missing.out.exch", "No such file or directory"},
       {Temp.Path(), ""}, // a folder is not a readable file
   };
   for (const auto& Case : Cases) {
@@ -335,7 +336,7 @@ TEST(CipherFile, FailuresGiveAClearTextAndNoPlainText) {
     EXPECT_NE(Error.find(Case.Error), std::string::npos) << Error;
   }
 
-  const fs::path NoFolder = Temp.Path() / "no" / "such" / "x.cmd.exch";
+  const fs::path NoFolder = fs::path(Temp.Path()) / "no" / "such" / "x.cmd.exch";
   for (auto* Write : {EncryptToFile, EncryptToNewFile}) {
     Error.clear();
     EXPECT_FALSE(Write(NoFolder.string(), "EXIT", Error));
@@ -345,31 +346,31 @@ TEST(CipherFile, FailuresGiveAClearTextAndNoPlainText) {
 }
 
 TEST(CipherKeys, ReadFromTheIniFileWithShippedDefaults) {
-  TTestFolder Temp;
+  TTempFolder Temp;
   const std::string Shipped[] = {ExchangeKey(), LogonKey(), ParameterKey()};
   EXPECT_EQ(Shipped[0], "Tq8#vLm2wPz!Kd4^Hs7x");
   EXPECT_EQ(Shipped[1], "Gm3Rk8pWq2Nd7Ys4Hc9L");
   EXPECT_EQ(Shipped[2], "Wb7&Qe2@Ln9$Xr4%Tj6*Pv1^Kd8(Zs3)");
 
-  WriteFile(Temp.Path() / "CEFConfig.ini",
-            "[cef]\nceftemp=/tmp\n[keys]\nexchange=Local exchange key 01\nlogon=\n");
-  LoadCipherKeys(Temp.Path().string());
+  WriteWholeFile(fs::path(Temp.Path()) / "CEFConfig.ini",
+                 "[cef]\nceftemp=/tmp\n[keys]\nexchange=Local exchange key 01\nlogon=\n");
+  LoadCipherKeys(Temp.Path());
   EXPECT_EQ(ExchangeKey(), "Local exchange key 01");
   EXPECT_EQ(LogonKey(), Shipped[1]);     // empty: the shipped value
   EXPECT_EQ(ParameterKey(), Shipped[2]); // absent: the shipped value
 
   // The file operations follow the exchange key that is set.
-  const std::string File = (Temp.Path() / "a.cmd.exch").string();
+  const std::string File = (fs::path(Temp.Path()) / "a.cmd.exch").string();
   std::string Error, Plain;
   ASSERT_TRUE(EncryptToFile(File, "WINDOWLOCK 1", Error));
   std::string Narrow;
-  const std::string Bytes = ReadFile(File);
+  const std::string Bytes = ReadWholeFile(File);
   for (size_t i = 0; i < Bytes.size(); i += 2)
     Narrow += Bytes[i];
   EXPECT_TRUE(DecryptText(Narrow, Plain, "Local exchange key 01"));
   EXPECT_FALSE(DecryptText(Narrow, Plain, Shipped[0]));
 
-  LoadCipherKeys((Temp.Path() / "elsewhere").string());
+  LoadCipherKeys((fs::path(Temp.Path()) / "elsewhere").string());
   EXPECT_EQ(ExchangeKey(), Shipped[0]);
   EXPECT_FALSE(DecryptFromFile(File, Plain, Error));
 }

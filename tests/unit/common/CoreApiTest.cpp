@@ -3,12 +3,15 @@
 
 #include "../../../src/platform/uMessages.h"
 
-#include "TestFolder.h"
+#include "uTempFolder.h"
+#include "uTestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -37,30 +40,30 @@ TEST(CoreApi, NameWithoutExt) {
 }
 
 TEST(CoreApi, UniqueFileNameCountsPastTakenNames) {
-  TTestFolder Temp;
-  const std::string Report = Temp / "report.txt";
+  TTempFolder Temp;
+  const std::string Report = Temp.File("report.txt");
   EXPECT_EQ(UniqueFileName(Report), Report);
-  WriteFile(Report, "x");
-  WriteFile(Temp / "report(1).txt", "x");
-  EXPECT_EQ(UniqueFileName(Report), Temp / "report(2).txt");
-  fs::create_directory(Temp / "report(2).txt"); // a folder takes the name as well
-  EXPECT_EQ(UniqueFileName(Report), Temp / "report(3).txt");
-  fs::create_directory(Temp / "data");
-  EXPECT_EQ(UniqueFileName(Temp / "data"), Temp / "data(1)");
+  WriteWholeFile(Report, "x");
+  WriteWholeFile(Temp.File("report(1).txt"), "x");
+  EXPECT_EQ(UniqueFileName(Report), Temp.File("report(2).txt"));
+  fs::create_directory(Temp.File("report(2).txt")); // a folder takes the name as well
+  EXPECT_EQ(UniqueFileName(Report), Temp.File("report(3).txt"));
+  fs::create_directory(Temp.File("data"));
+  EXPECT_EQ(UniqueFileName(Temp.File("data")), Temp.File("data(1)"));
 }
 
 TEST(CoreApi, ForceFoldersMakesTheWholeChain) {
-  TTestFolder Temp;
+  TTempFolder Temp;
   EXPECT_TRUE(ForceFolders(""));
   EXPECT_TRUE(ForceFolders("/"));
-  EXPECT_TRUE(ForceFolders(Temp / "a/b/c/"));
-  EXPECT_TRUE(IsFolder(Temp / "a/b/c"));
-  EXPECT_TRUE(ForceFolders(Temp / "a/b/c")); // already there
-  WriteFile(Temp / "file", "x");
-  EXPECT_FALSE(ForceFolders(Temp / "file/sub/deeper"));
-  EXPECT_FALSE(FileOrFolderExists(Temp / "file/sub"));
-  EXPECT_FALSE(IsFolder(Temp / "file"));
-  EXPECT_TRUE(FileOrFolderExists(Temp / "file"));
+  EXPECT_TRUE(ForceFolders(Temp.File("a/b/c/")));
+  EXPECT_TRUE(IsFolder(Temp.File("a/b/c")));
+  EXPECT_TRUE(ForceFolders(Temp.File("a/b/c"))); // already there
+  WriteWholeFile(Temp.File("file"), "x");
+  EXPECT_FALSE(ForceFolders(Temp.File("file/sub/deeper")));
+  EXPECT_FALSE(FileOrFolderExists(Temp.File("file/sub")));
+  EXPECT_FALSE(IsFolder(Temp.File("file")));
+  EXPECT_TRUE(FileOrFolderExists(Temp.File("file")));
   EXPECT_FALSE(IsFolder(""));
 }
 

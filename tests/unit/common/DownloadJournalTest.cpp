@@ -2,9 +2,13 @@
 // that removing what a journal lists touches nothing else.
 #include "uDownloadJournal.h"
 
-#include "TestFolder.h"
+#include "uTempFolder.h"
+#include "uTestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -32,25 +36,27 @@ TEST(DownloadJournal, IntermediateNamesAreTheEnginesOnly) {
 }
 
 TEST(DownloadJournal, RemovesOnlyListedIntermediateFiles) {
-  TTestFolder Folder;
-  const std::string Journal = Folder / "0000000000000001.dl.exch";
-  const std::string Listed = Folder / "slow.bin.download";
-  const std::string Unlisted = Folder / "slow.bin (1).download"; // another session's
-  const std::string Final = Folder / "done.bin";                 // renamed meanwhile: not ours
-  const std::string Target = Folder / "target.bin";
-  const std::string Link = Folder / "link.bin.download";
-  const std::string SubFolder = Folder / "folder.bin.download";
+  TTempFolder Folder;
+  const std::string Journal = Folder.File("0000000000000001.dl.exch");
+  const std::string Listed = Folder.File("slow.bin.download");
+  const std::string Unlisted = Folder.File("slow.bin (1).download"); // another session's
+  const std::string Final = Folder.File("done.bin");                 // renamed meanwhile: not ours
+  const std::string Target = Folder.File("target.bin");
+  const std::string Link = Folder.File("link.bin.download");
+  const std::string SubFolder = Folder.File("folder.bin.download");
   for (const std::string& File : {Listed, Unlisted, Final, Target})
-    WriteFile(File, "data");
+    WriteWholeFile(File, "data");
   fs::create_symlink(Target, Link);
   fs::create_directory(SubFolder);
   std::string Error;
   ASSERT_TRUE(WriteDownloadJournal(
-      Journal, {Listed, Final, Link, SubFolder, Folder / "gone.bin.download", "relative.download"},
+      Journal,
+      {Listed, Final, Link, SubFolder, Folder.File("gone.bin.download"), "relative.download"},
       Error))
       << Error;
-  EXPECT_EQ(ReadFile(Journal), Listed + "\n" + Final + "\n" + Link + "\n" + SubFolder + "\n" +
-                                   (Folder / "gone.bin.download") + "\nrelative.download\n");
+  EXPECT_EQ(ReadWholeFile(Journal), Listed + "\n" + Final + "\n" + Link + "\n" + SubFolder + "\n" +
+                                        (Folder.File("gone.bin.download")) +
+                                        "\nrelative.download\n");
 
   RemoveJournaledDownloads(Journal);
   EXPECT_FALSE(fs::exists(Listed));
@@ -58,25 +64,25 @@ TEST(DownloadJournal, RemovesOnlyListedIntermediateFiles) {
   for (const std::string& Kept : {Unlisted, Final, Target, SubFolder})
     EXPECT_TRUE(fs::exists(Kept)) << Kept;
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(Link)));
-  EXPECT_EQ(ReadFile(Target), "data");
+  EXPECT_EQ(ReadWholeFile(Target), "data");
 }
 
 TEST(DownloadJournal, AnEmptyListRemovesTheJournalAndNoJournalRemovesNothing) {
-  TTestFolder Folder;
-  const std::string Journal = Folder / "0000000000000002.dl.exch";
+  TTempFolder Folder;
+  const std::string Journal = Folder.File("0000000000000002.dl.exch");
   std::string Error;
-  ASSERT_TRUE(WriteDownloadJournal(Journal, {Folder / "a.download"}, Error)) << Error;
+  ASSERT_TRUE(WriteDownloadJournal(Journal, {Folder.File("a.download")}, Error)) << Error;
   ASSERT_TRUE(WriteDownloadJournal(Journal, {}, Error)) << Error;
   EXPECT_FALSE(fs::exists(Journal));
-  WriteFile(Folder / "a.download", "data");
+  WriteWholeFile(Folder.File("a.download"), "data");
   RemoveJournaledDownloads(Journal);
-  EXPECT_TRUE(fs::exists(Folder / "a.download"));
+  EXPECT_TRUE(fs::exists(Folder.File("a.download")));
 }
 
 TEST(DownloadJournal, AJournalThatCannotBeWrittenSaysWhy) {
-  TTestFolder Folder;
+  TTempFolder Folder;
   std::string Error;
-  EXPECT_FALSE(WriteDownloadJournal(Folder / "missing/x.dl.exch", {"/tmp/a.download"}, Error));
+  EXPECT_FALSE(WriteDownloadJournal(Folder.File("missing/x.dl.exch"), {"/tmp/a.download"}, Error));
   EXPECT_NE(Error.find("missing/x.dl.exch"), std::string::npos) << Error;
 }
 

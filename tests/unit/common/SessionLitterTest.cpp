@@ -2,12 +2,15 @@
 // this user, named after a window of a process that no longer exists, and never through a link.
 #include "uSessionLitter.h"
 
-#include "TestFolder.h"
 #include "uDownloadJournal.h"
+#include "uTempFolder.h"
+#include "uTestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,10 +34,10 @@ std::string WindowHex(pid_t Pid, unsigned Counter) {
 }
 
 TEST(SessionLitter, RemovesOnlyFilesOfProcessesThatAreGone) {
-  TTestFolder Folder;
+  TTempFolder Folder;
   const std::string Gone = WindowHex(GonePid(), 3);
   const std::string Alive = WindowHex(getpid(), 3);
-  const std::string Outside = Folder / "outside.txt";
+  const std::string Outside = Folder.File("outside.txt");
   std::ofstream(Outside) << "target";
   const struct {
     std::string Name;
@@ -46,26 +49,26 @@ TEST(SessionLitter, RemovesOnlyFilesOfProcessesThatAreGone) {
       {"notours.exch", false},      {"cefdownloads", false},
   };
   for (const auto& Case : Cases)
-    std::ofstream(Folder / Case.Name) << "x";
+    std::ofstream(Folder.File(Case.Name)) << "x";
   // A link named like litter is left, and so is what it points at; so is a folder.
-  const std::string Link = Folder / (Gone + ".link.exch");
+  const std::string Link = Folder.File(Gone + ".link.exch");
   fs::create_symlink(Outside, Link);
-  fs::create_directory(Folder / (Gone + ".folder"));
+  fs::create_directory(Folder.File(Gone + ".folder"));
   // The journal's partial download goes with it.
-  const std::string Partial = Folder / "report.pdf.download";
+  const std::string Partial = Folder.File("report.pdf.download");
   std::ofstream(Partial) << "half";
   const std::string Journal =
-      DownloadJournalFileName(Folder.Path().string(), std::stoull(Gone, nullptr, 16));
+      DownloadJournalFileName(Folder.Path(), std::stoull(Gone, nullptr, 16));
   std::string Error;
   ASSERT_TRUE(WriteDownloadJournal(Journal, {Partial}, Error)) << Error;
 
-  RemoveDeadSessionFiles(Folder.Path().string());
+  RemoveDeadSessionFiles(Folder.Path());
 
   for (const auto& Case : Cases)
-    EXPECT_EQ(fs::exists(Folder / Case.Name), !Case.Removed) << Case.Name;
+    EXPECT_EQ(fs::exists(Folder.File(Case.Name)), !Case.Removed) << Case.Name;
   EXPECT_TRUE(fs::is_symlink(Link));
-  EXPECT_EQ(ReadFile(Outside), "target");
-  EXPECT_TRUE(fs::is_directory(Folder / (Gone + ".folder")));
+  EXPECT_EQ(ReadWholeFile(Outside), "target");
+  EXPECT_TRUE(fs::is_directory(Folder.File(Gone + ".folder")));
   EXPECT_FALSE(fs::exists(Journal));
   EXPECT_FALSE(fs::exists(Partial));
 }

@@ -12,6 +12,7 @@
 #include "uMainBrowser.h"
 #include "uQtMessageBridge.h"
 #include "uSimpleCrypt.h"
+#include "uTempFolder.h"
 #include "ui_uLogin.h"
 
 #include <QApplication>
@@ -91,6 +92,16 @@ protected:
   static std::string Ask(const std::string& Command) {
     Send(Command);
     return Next();
+  }
+  // The logon's part of Helmview, with a user to ask (offscreen nobody could see the dialog;
+  // here the test is the user who can) and stored credentials that do not decipher: they are
+  // dropped, and without autologon the user is asked.
+  static TAuthentication* AskingUser() {
+    auto* Authentication = Form->findChild<TAuthentication*>();
+    if (Authentication != nullptr)
+      Authentication->SetCanAsk(true);
+    EXPECT_EQ(Ask("SETAUTHPARAM 0,not-a-cipher-text"), CEF_READY);
+    return Authentication;
   }
   static QString Status(int Panel) {
     const QList<QLabel*> Labels = Form->statusBar()->findChildren<QLabel*>();
@@ -186,12 +197,8 @@ void WhenLoginShows(std::function<void(TLoginForm*)> Act) {
 TEST_F(HelmviewForm, LogonThroughTheDialog) {
   TFixtureServer Server;
   ASSERT_TRUE(Server.Start()) << Server.LastError();
-  // Offscreen nobody could see the dialog; here the test is the user who can.
-  auto* Authentication = Form->findChild<TAuthentication*>();
+  TAuthentication* Authentication = AskingUser();
   ASSERT_NE(Authentication, nullptr);
-  Authentication->SetCanAsk(true);
-  // Credentials that do not decipher are dropped; without autologon the user is asked.
-  EXPECT_EQ(Ask("SETAUTHPARAM 0,not-a-cipher-text"), CEF_READY);
   WhenLoginShows([](TLoginForm* Login) {
     EXPECT_EQ(Login->ui->eUser->text(), "");
     Login->ui->eUser->setText("kvuser");
@@ -231,10 +238,8 @@ TEST_F(HelmviewForm, LogonThroughTheDialog) {
 TEST_F(HelmviewForm, OutsideOkSendsTheFieldsAsTheyAreAndTheRefusalAsksAgain) {
   TFixtureServer Server;
   ASSERT_TRUE(Server.Start()) << Server.LastError();
-  auto* Authentication = Form->findChild<TAuthentication*>();
+  TAuthentication* Authentication = AskingUser();
   ASSERT_NE(Authentication, nullptr);
-  Authentication->SetCanAsk(true);
-  EXPECT_EQ(Ask("SETAUTHPARAM 0,not-a-cipher-text"), CEF_READY);
   // Another program presses OK on the empty dialog, then Cancel on the one that follows the
   // server's refusal; each press only once its dialog is up.
   int Shown = 0;
@@ -323,12 +328,13 @@ TEST_F(HelmviewForm, ZExitAnswersThenClosesAndKeepsThePlacement) {
 } // namespace
 
 int main(int argc, char** argv) {
-  char Template[] = "/tmp/kvhvform.XXXXXX";
-  if (!mkdtemp(Template))
+  // A temporary folder of its own, for the engine's profile and the window placement.
+  const TTempFolder Own("kvhvform");
+  if (Own.Path().empty())
     return 2;
-  setenv("TMPDIR", Template, 1);
+  setenv("TMPDIR", Own.Path().c_str(), 1);
   TCEFGlobal& Global = CEFGlobal();
-  ReadCEFConfig(Template, {"test"}, Global);
+  ReadCEFConfig(Own.Path(), {"test"}, Global);
   PrepareEngineEnvironment(Global);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication App(argc, argv);
@@ -336,7 +342,5 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   const int Result = RUN_ALL_TESTS();
   DetachMessageQueueFromQt();
-  std::error_code Ignored;
-  fs::remove_all(Template, Ignored);
   return Result;
 }

@@ -132,9 +132,3 @@ TEST_F(Logons, WithoutCredentialsAndWithoutAScreenTheLogonFails) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-  QApplication App(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -8,6 +8,8 @@
 #include "uExchange.h"
 #include "uLogin.h"
 #include "uScreenCapture.h"
+#include "uTempFolder.h"
+#include "uTestFiles.h"
 #include "ui_uLogin.h"
 
 #include <QApplication>
@@ -26,40 +28,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TTempDir {
-public:
-  TTempDir() {
-    char Template[] = "/tmp/kvhvunit.XXXXXX";
-    Path = mkdtemp(Template);
-  }
-  ~TTempDir() {
-    std::error_code Ignored;
-    fs::remove_all(Path, Ignored);
-  }
-  fs::path Path;
-};
-
-void WriteFile(const fs::path& Path, const std::string& Text) {
-  std::ofstream(Path, std::ios::binary) << Text;
-}
-
 // ---------------------------------------------------------------------------------------------
 
 TEST(CEFConfig, DefaultsWithoutFile) {
-  TTempDir Dir;
+  TTempFolder Dir;
   TCEFGlobal G;
-  ReadCEFConfig(Dir.Path.string(), {"Helmview"}, G);
+  ReadCEFConfig(Dir.Path(), {"Helmview"}, G);
   EXPECT_EQ(G.CEFFolder, "cef");
   EXPECT_EQ(G.TempFolder, ExcludeSlash(TempFolder()));
-  EXPECT_EQ(G.AppFolder, Dir.Path.string());
+  EXPECT_EQ(G.AppFolder, Dir.Path());
   EXPECT_EQ(G.ClientWindow, 0u);
 }
 
 TEST(CEFConfig, ValuesAreTrimmedAndEmptyValuesKept) {
-  TTempDir Dir;
-  WriteFile(Dir.Path / "CEFConfig.ini", "[cef]\nceffolder=  engine files \t\nceftemp=\n");
+  TTempFolder Dir;
+  WriteWholeFile(Dir.File("CEFConfig.ini"), "[cef]\nceffolder=  engine files \t\nceftemp=\n");
   TCEFGlobal G;
-  ReadCEFConfig(Dir.Path.string(), {"Helmview", "42"}, G);
+  ReadCEFConfig(Dir.Path(), {"Helmview", "42"}, G);
   EXPECT_EQ(G.CEFFolder, "engine files");
   EXPECT_EQ(G.TempFolder, "");
   EXPECT_EQ(G.ClientWindow, 42u);
@@ -76,27 +61,28 @@ TEST(CEFConfig, ScriptDialogsAreAcceptedUnlessDismissIsAskedFor) {
                {"[cef]\ndialogs=\n", true}};
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.File);
-    TTempDir Dir;
-    WriteFile(Dir.Path / "CEFConfig.ini", Case.File);
+    TTempFolder Dir;
+    WriteWholeFile(Dir.File("CEFConfig.ini"), Case.File);
     TCEFGlobal G;
-    ReadCEFConfig(Dir.Path.string(), {"Helmview"}, G);
+    ReadCEFConfig(Dir.Path(), {"Helmview"}, G);
     EXPECT_EQ(G.AcceptDialogs, Case.Accept);
   }
 }
 
 // Installed, Helmview's folder is read-only: the user's configuration folder comes first.
 TEST(CEFConfig, UsersConfigurationFolderComesBeforeHelmviewsFolder) {
-  TTempDir Dir, Config;
+  TTempFolder Dir, Config;
   const char* Old = getenv("XDG_CONFIG_HOME");
   const std::string Saved = Old ? Old : "";
-  setenv("XDG_CONFIG_HOME", Config.Path.c_str(), 1);
-  WriteFile(Dir.Path / "CEFConfig.ini", "[cef]\nceffolder=beside\n");
+  setenv("XDG_CONFIG_HOME", Config.Path().c_str(), 1);
+  WriteWholeFile(Dir.File("CEFConfig.ini"), "[cef]\nceffolder=beside\n");
   TCEFGlobal G;
-  ReadCEFConfig(Dir.Path.string(), {"Helmview"}, G);
+  ReadCEFConfig(Dir.Path(), {"Helmview"}, G);
   EXPECT_EQ(G.CEFFolder, "beside");
-  fs::create_directories(Config.Path / "webhelm");
-  WriteFile(Config.Path / "webhelm" / "CEFConfig.ini", "[cef]\nceffolder=configured\n");
-  ReadCEFConfig(Dir.Path.string(), {"Helmview"}, G);
+  fs::create_directories(Config.File("webhelm"));
+  WriteWholeFile(fs::path(Config.Path()) / "webhelm" / "CEFConfig.ini",
+                 "[cef]\nceffolder=configured\n");
+  ReadCEFConfig(Dir.Path(), {"Helmview"}, G);
   EXPECT_EQ(G.CEFFolder, "configured");
   if (Old)
     setenv("XDG_CONFIG_HOME", Saved.c_str(), 1);
@@ -115,13 +101,13 @@ TEST(CEFConfig, TemporaryFolderIsTakenRelativeToHelmviewsFolder) {
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Value);
-    TTempDir Dir;
-    WriteFile(Dir.Path / "CEFConfig.ini", "[cef]\nceftemp=" + Case.Value + "\n");
+    TTempFolder Dir;
+    WriteWholeFile(Dir.File("CEFConfig.ini"), "[cef]\nceftemp=" + Case.Value + "\n");
     TCEFGlobal G;
-    ReadCEFConfig(Dir.Path.string(), {"Helmview"}, G);
+    ReadCEFConfig(Dir.Path(), {"Helmview"}, G);
     std::string Expected = Case.Expected;
     if (Expected.rfind("<app>", 0) == 0)
-      Expected = Dir.Path.string() + Expected.substr(5);
+      Expected = Dir.Path() + Expected.substr(5);
     EXPECT_EQ(G.TempFolder, Expected);
   }
 }
@@ -137,23 +123,23 @@ TEST(CEFConfig, ClientWindowArgument) {
                {"-5", 0},
                {"--type=renderer", 0},
                {"99999999999999999999999", 0}};
-  TTempDir Dir;
+  TTempFolder Dir;
   for (const auto& C : Cases) {
     TCEFGlobal G;
-    ReadCEFConfig(Dir.Path.string(), {"Helmview", C.Arg}, G);
+    ReadCEFConfig(Dir.Path(), {"Helmview", C.Arg}, G);
     EXPECT_EQ(G.ClientWindow, C.Expected) << C.Arg;
   }
 }
 
 TEST(CEFConfig, EngineFolderOnlyWhenItExists) {
-  TTempDir Dir;
-  fs::create_directories(Dir.Path / "cef");
+  TTempFolder Dir;
+  fs::create_directories(Dir.File("cef"));
   TCEFGlobal G;
-  G.AppFolder = Dir.Path.string();
+  G.AppFolder = Dir.Path();
   G.CEFFolder = "cef";
-  EXPECT_EQ(EngineFolder(G), (Dir.Path / "cef").string());
-  G.CEFFolder = (Dir.Path / "cef").string() + "/";
-  EXPECT_EQ(EngineFolder(G), (Dir.Path / "cef").string());
+  EXPECT_EQ(EngineFolder(G), Dir.File("cef"));
+  G.CEFFolder = Dir.File("cef") + "/";
+  EXPECT_EQ(EngineFolder(G), Dir.File("cef"));
   G.CEFFolder = "missing";
   EXPECT_EQ(EngineFolder(G), "");
   G.CEFFolder = "";
@@ -173,17 +159,17 @@ TEST(CEFConfig, MissingEngineFiles) {
   }
   EXPECT_TRUE(MissingEngineFiles().empty());
 
-  TTempDir Dir;
-  fs::create_directories(Dir.Path / "cef" / "locales");
-  WriteFile(Dir.Path / "cef" / "qtwebengine_resources.pak", "x");
+  TTempFolder Dir;
+  fs::create_directories(fs::path(Dir.Path()) / "cef" / "locales");
+  WriteWholeFile(fs::path(Dir.Path()) / "cef" / "qtwebengine_resources.pak", "x");
   TCEFGlobal G;
-  G.AppFolder = Dir.Path.string();
+  G.AppFolder = Dir.Path();
   G.CEFFolder = "cef";
   PrepareEngineEnvironment(G);
   const std::vector<std::string> Missing = MissingEngineFiles();
   const auto Has = [&](const std::string& Name) {
-    return std::find(Missing.begin(), Missing.end(), (Dir.Path / "cef" / Name).string()) !=
-           Missing.end();
+    return std::find(Missing.begin(), Missing.end(),
+                     (fs::path(Dir.Path()) / "cef" / Name).string()) != Missing.end();
   };
   EXPECT_TRUE(Has("QtWebEngineProcess"));
   EXPECT_FALSE(Has("qtwebengine_resources.pak"));
@@ -200,18 +186,18 @@ TEST(CEFConfig, MissingEngineFiles) {
 // ---------------------------------------------------------------------------------------------
 
 TEST(Downloads, NamesAndCounters) {
-  TTempDir Dir;
-  const std::string Folder = (Dir.Path / "a" / "b").string();
+  TTempFolder Dir;
+  const std::string Folder = (fs::path(Dir.Path()) / "a" / "b").string();
   // The folder chain is created; a taken name gets the first free counter.
   EXPECT_EQ(DownloadFileName(Folder, "report.pdf", false), Folder + "/report.pdf");
   EXPECT_TRUE(fs::is_directory(Folder));
-  WriteFile(Folder + "/report.pdf", "1");
-  WriteFile(Folder + "/report(1).pdf", "2");
+  WriteWholeFile(Folder + "/report.pdf", "1");
+  WriteWholeFile(Folder + "/report(1).pdf", "2");
   EXPECT_EQ(DownloadFileName(Folder, "report.pdf", false), Folder + "/report(2).pdf");
   EXPECT_EQ(DownloadFileName(Folder, "report.pdf", true), Folder + "/report.pdf");
   // No suggested name, or the engine's placeholder for none.
   EXPECT_EQ(DownloadFileName(Folder, "", false), Folder + "/DownloadedFile");
-  WriteFile(Folder + "/DownloadedFile", "3");
+  WriteWholeFile(Folder + "/DownloadedFile", "3");
   EXPECT_EQ(DownloadFileName(Folder, "qwe_download", false), Folder + "/DownloadedFile(1)");
   // A folder of the same name counts as taken too.
   fs::create_directories(Folder + "/data.bin");
@@ -355,7 +341,7 @@ bool SameColour(QRgb A, QRgb B, int Tolerance) {
 }
 
 TEST(Snapshot, WritersProduceTheirRealFormats) {
-  TTempDir Dir;
+  TTempFolder Dir;
   const QImage Source = TestImage(67, 41); // odd sizes catch row padding faults
   const struct {
     TSnapshotFormat Format;
@@ -370,7 +356,7 @@ TEST(Snapshot, WritersProduceTheirRealFormats) {
       {TSnapshotFormat(7), "seven.png", "BM", 0}, // any other format is a BMP, name or not
   };
   for (const auto& C : Cases) {
-    const fs::path File = Dir.Path / C.Name;
+    const fs::path File = fs::path(Dir.Path()) / C.Name;
     std::string Error;
     ASSERT_TRUE(SaveSnapshot(Source, File.string(), C.Format, Error)) << C.Name << ": " << Error;
     EXPECT_EQ(Head(File, C.Magic.size()), C.Magic) << C.Name;
@@ -381,7 +367,7 @@ TEST(Snapshot, WritersProduceTheirRealFormats) {
           << C.Name << " at " << P.x() << "," << P.y();
   }
   // The BMP holds 24 bits per pixel.
-  const std::string Bmp = Head(Dir.Path / "a.bmp", 30);
+  const std::string Bmp = Head(Dir.File("a.bmp"), 30);
   EXPECT_EQ(uint8_t(Bmp[28]) | uint8_t(Bmp[29]) << 8, 24);
 }
 
@@ -391,10 +377,10 @@ TEST(Snapshot, JpegIsWrittenAtQuality100) {
   for (int Y = 0; Y < 64; ++Y)
     for (int X = 0; X < 64; ++X)
       Source.setPixel(X, Y, qRgb(X * 4, Y * 4, (X + Y) * 2));
-  TTempDir Dir;
+  TTempFolder Dir;
   std::string Error;
-  ASSERT_TRUE(SaveSnapshot(Source, (Dir.Path / "q.jpg").string(), sfJpeg, Error)) << Error;
-  const QImage Back(QString::fromStdString((Dir.Path / "q.jpg").string()));
+  ASSERT_TRUE(SaveSnapshot(Source, Dir.File("q.jpg"), sfJpeg, Error)) << Error;
+  const QImage Back(QString::fromStdString(Dir.File("q.jpg")));
   ASSERT_EQ(Back.size(), Source.size());
   int Worst = 0;
   for (int Y = 0; Y < 64; ++Y)
@@ -411,8 +397,8 @@ TEST(Snapshot, GifPaletteHoldsAtMost256Colours) {
   for (int Y = 0; Y < 100; ++Y)
     for (int X = 0; X < 100; ++X)
       Source.setPixel(X, Y, qRgb(X * 255 / 99, Y * 255 / 99, 128));
-  TTempDir Dir;
-  const std::string File = (Dir.Path / "many.gif").string();
+  TTempFolder Dir;
+  const std::string File = Dir.File("many.gif");
   std::string Error;
   ASSERT_TRUE(SaveSnapshot(Source, File, sfGif, Error)) << Error;
   int Code = 0;
@@ -429,12 +415,12 @@ TEST(Snapshot, GifPaletteHoldsAtMost256Colours) {
 }
 
 TEST(Snapshot, UnwritablePathFailsWithAReason) {
-  TTempDir Dir;
-  WriteFile(Dir.Path / "file", "x");
+  TTempFolder Dir;
+  WriteWholeFile(Dir.File("file"), "x");
   for (TSnapshotFormat Format : {sfBmp, sfJpeg, sfPng, sfGif}) {
     std::string Error;
-    EXPECT_FALSE(
-        SaveSnapshot(TestImage(8, 8), (Dir.Path / "file" / "x.img").string(), Format, Error))
+    EXPECT_FALSE(SaveSnapshot(TestImage(8, 8), (fs::path(Dir.Path()) / "file" / "x.img").string(),
+                              Format, Error))
         << Format;
     EXPECT_FALSE(Error.empty()) << Format;
   }
@@ -445,15 +431,15 @@ size_t OpenDescriptors() {
 }
 
 TEST(Snapshot, EveryFormatGetsTheSamePermissionsAndAFailedWriteLeavesNothingOpen) {
-  TTempDir Dir;
+  TTempFolder Dir;
   const QImage Source = TestImage(64, 48);
   std::string Error;
-  ASSERT_TRUE(SaveSnapshot(Source, (Dir.Path / "ref.bmp").string(), sfBmp, Error)) << Error;
-  const fs::perms Reference = fs::status(Dir.Path / "ref.bmp").permissions();
+  ASSERT_TRUE(SaveSnapshot(Source, Dir.File("ref.bmp"), sfBmp, Error)) << Error;
+  const fs::perms Reference = fs::status(Dir.File("ref.bmp")).permissions();
   const size_t Before = OpenDescriptors();
   for (TSnapshotFormat Format : {sfJpeg, sfPng, sfGif}) {
     SCOPED_TRACE(Format);
-    const fs::path File = Dir.Path / ("shot" + std::to_string(Format));
+    const fs::path File = fs::path(Dir.Path()) / ("shot" + std::to_string(Format));
     ASSERT_TRUE(SaveSnapshot(Source, File.string(), Format, Error)) << Error;
     EXPECT_EQ(fs::status(File).permissions(), Reference);
     // A device that takes no data: the write fails and its handle is closed.
@@ -519,12 +505,6 @@ TEST(LoginForm, CancelLeavesTheTextsAlone) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-  QApplication App(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
 
 TEST(ConsoleText, KeepsMessagesInOrderAndDropsTheOldestBeyondItsLimit) {
   TConsoleText Console;

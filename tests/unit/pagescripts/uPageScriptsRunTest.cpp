@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "uEngineWait.h"
+#include "uFixtureForms.h"
 #include "uFixtureServer.h"
 #include "uPageScripts.h"
 #include "uStringLists.h"
@@ -148,6 +149,13 @@ protected:
     return WaitForLoad([&] { Page->load(QUrl(QString::fromStdString(Url(Path)))); });
   }
 
+  // A page of the test's own, served as if it were the fixture site's.
+  bool LoadHtml(const std::string& Html) {
+    return WaitForLoad([&] {
+      Page->setHtml(QString::fromStdString(Html), QUrl(QString::fromStdString(Url("/"))));
+    });
+  }
+
   // Builds the command's script, runs it in the main frame as Helmview does, and waits for its
   // result message.
   TAnswer Run(const std::string& Word, const std::string& ParamText) {
@@ -223,6 +231,28 @@ TEST_F(PageScriptRun, GetHtmlOfPageAndFrames) {
   EXPECT_NE(Answer.Text.find("<iframe name=\"left\""), std::string::npos);
 }
 
+// A command that names only a frame reads its whole parameter text as one integer; anything else
+// is the top-level window.
+TEST_F(PageScriptRun, FrameSelectorReadsTheWholeParameterText) {
+  ASSERT_TRUE(Load("/frames.html"));
+  const std::string Top = "<iframe name=\"left\"", Left = "Left frame", Right = "name=\"order\"";
+  const struct {
+    std::string Params;
+    std::string Marker;
+  } Cases[] = {
+      {"", Top},    {"-1", Top},  {"-7", Top}, {"0", Left},          {"+1", Right},
+      {"1,2", Top}, {"one", Top}, {"1x", Top}, {"99999999999", Top}, {"1.5", Top},
+  };
+  for (const auto& Case : Cases) {
+    const TAnswer Answer = Run("GETHTML", Case.Params);
+    ASSERT_TRUE(Answer.Arrived) << Case.Params;
+    EXPECT_NE(Answer.Text.find(Case.Marker), std::string::npos)
+        << "[" << Case.Params << "] " << Answer.Text.substr(0, 200);
+  }
+  // A command without a frame item counts the top-level window's frames, whatever follows.
+  EXPECT_EQ(Run("FRAMECOUNT", "ignored,5").Text, "2");
+}
+
 TEST_F(PageScriptRun, GetTextIsTheRenderedText) {
   // As the page shows it: the title, scripts and styles are not on the page; inline elements
   // run on within their line, blocks are separated as they show.
@@ -260,31 +290,7 @@ TEST_F(PageScriptRun, GetFormsRecords) {
   ASSERT_TRUE(Answer.Arrived);
   EXPECT_EQ(Answer.Code, 3);
   const std::vector<std::string> Got = Records(Answer.Text);
-  const std::vector<std::string> Expected = {
-      "0|main|0|user|INPUT|text|initial",
-      "0|main|1|pass|INPUT|password|",
-      "0|main|2|memo|TEXTAREA|textarea|first\nsecond",
-      "0|main|3|color|SELECT|select-one|Green",
-      "0|main|4|fruits|SELECT|select-multiple|Apple;Cherry;",
-      "0|main|5|agree|INPUT|checkbox|0",
-      "0|main|6|news|INPUT|checkbox|1",
-      "0|main|7|size|INPUT|radio|0",
-      "0|main|8|size|INPUT|radio|1",
-      "0|main|9|size|INPUT|radio|0",
-      "0|main|10|token|INPUT|hidden|abc123",
-      "0|main|11|dup|INPUT|text|d0",
-      "0|main|12|dup|INPUT|text|d1",
-      "0|main|13|dup|INPUT|text|d2",
-      "0|main|14|press|INPUT|button|Press",
-      "0|main|15|go|INPUT|submit|Send",
-      "1|post|0|q|INPUT|text|",
-      "1|post|1|note|TEXTAREA|textarea|",
-      "1|post|2|send|INPUT|submit|Post",
-      "2||0|x|INPUT|text|unnamed form",
-      // The fields in no form: the set "-1".
-      "-1||0|loose|SELECT|select-one|Outside",
-  };
-  EXPECT_EQ(Got, Expected);
+  EXPECT_EQ(Got, FormsPageRecords());
 
   // Fields called "name" and "submit" do not hide the form's name.
   ASSERT_TRUE(Load("/shadow.html"));
@@ -394,6 +400,69 @@ TEST_F(PageScriptRun, SetFormElementEveryFieldType) {
   ASSERT_TRUE(Load("/frames.html"));
   EXPECT_EQ(Run("SETFORMELEMENT", "1,order,item,0,0,framed").Text, "OK");
   EXPECT_EQ(EvalText("window.frames[1].document.forms.order.item.value"), "framed");
+}
+
+// Forms and fields by number or by name; a negative form number is the set of fields in no form,
+// an empty name names nothing.
+TEST_F(PageScriptRun, FormsAndFieldsByNumberOrByNameAndTheFieldsInNoForm) {
+  ASSERT_TRUE(Load("/forms.html"));
+  const struct {
+    std::string Word;
+    std::vector<std::string> Items;
+    std::string Expected;
+  } Cases[] = {
+      {"SELECTOPT", {"-1", "-1", "loose"}, "Outside"},
+      {"SELECTOPT", {"-1", "-7", "0"}, "Outside"},
+      {"SELECTOPT", {"-1", "-1", ""}, "ERROR|Form element is not found"},
+      {"SELECTOPT", {""}, "ERROR|Form is not found"},
+      {"SUBMITFORM", {"-1"}, "ERROR|Form is not found"},
+      {"SUBMITFORM",
+       {"-1", "-1"},
+       "ERROR|Fields outside a form have no form to submit: click the page's button instead"},
+  };
+  for (const auto& Case : Cases) {
+    const TAnswer Answer = Run(Case.Word, Params(Case.Items));
+    ASSERT_TRUE(Answer.Arrived) << Case.Word << " " << Params(Case.Items);
+    EXPECT_EQ(Answer.Text, Case.Expected) << Case.Word << " " << Params(Case.Items);
+  }
+  EXPECT_EQ(Title(), "Forms");
+
+  // By numbers: the second form's second field. An occurrence that is not a number is the first.
+  ASSERT_EQ(Run("SETFORMELEMENT", Params({"-1", "1", "1", "0", "0", "by numbers"})).Text, "OK");
+  EXPECT_EQ(EvalText("document.forms.post.note.value"), "by numbers");
+  ASSERT_EQ(Run("SETFORMELEMENT", "-1,main,dup,many,0,first").Text, "OK");
+  EXPECT_EQ(EvalText("Array.from(document.getElementsByName('dup')).map(e => e.value).join(',')"),
+            "first,d1,d2");
+}
+
+// A type the value is not set by in a way of its own (button, none, not a number) sets it as
+// typed; an option is found by its text in capitals beyond ASCII too; a "%s" in any item is
+// text, never a slot of the script.
+TEST_F(PageScriptRun, SetFormElementValuesOfEveryOtherKind) {
+  ASSERT_TRUE(LoadHtml("<title>Own</title><form name=\"f\"><input name=\"t\">"
+                       "<input type=\"button\" name=\"b\" value=\"old\">"
+                       "<select name=\"s\"><option>x</option><option>Caf\u00e9</option></select>"
+                       "<input type=\"radio\" name=\"r\" checked>"
+                       "</form><form name=\"%s\"><input name=\"%s\"></form>"));
+  const struct {
+    std::vector<std::string> Items;
+    QString Check;
+    std::string Expected;
+  } Cases[] = {
+      {{"-1", "f", "b", "0", "8", "new"}, "document.forms.f.b.value", "new"},
+      {{"-1", "f", "t", "0", "", "no type"}, "document.forms.f.t.value", "no type"},
+      {{"-1", "f", "t", "0", "memo", "a word"}, "document.forms.f.t.value", "a word"},
+      {{"-1", "f", "s", "0", "2", "caf\xC3\xA9"}, "document.forms.f.s.selectedIndex", "1"},
+      {{"-1", "f", "r", "0", "5", ""}, "String(document.forms.f.r.checked)", "false"},
+      {{"-1", "f", "r", "0", "5", "1"}, "String(document.forms.f.r.checked)", "true"},
+      {{"-1", "%s", "%s", "0", "0", "%s%s"}, "document.forms[1].elements[0].value", "%s%s"},
+  };
+  for (const auto& Case : Cases) {
+    const TAnswer Answer = Run("SETFORMELEMENT", Params(Case.Items));
+    ASSERT_TRUE(Answer.Arrived) << Params(Case.Items);
+    EXPECT_EQ(Answer.Text, "OK") << Params(Case.Items);
+    EXPECT_EQ(EvalText(Case.Check), Case.Expected) << Params(Case.Items);
+  }
 }
 
 TEST_F(PageScriptRun, SetFormElementErrorsAndHostileNames) {
@@ -525,6 +594,10 @@ TEST_F(PageScriptRun, LinkClickMatchingRules) {
       {{"-1", "/page/", "0", "Home", "0", "0"}, "home"},
       {{"3", "", "0", "", "0", "0"}, "ERROR|Frame is not found"},
       {{"-1", "", "0", "\"; window.pwned = 1; \"", "0", "0"}, "ERROR|Link not found"},
+      // A switch is on when it is a number other than 0.
+      {{"-1", "", "0", "Help", "0", "yes"}, "help"},
+      {{"-1", "", "0", "help", "yes", "0"}, "help"},
+      {{"-1", "/page/next1", "2", "", "0", "0"}, "ERROR|Link not found"},
   };
   for (const auto& Case : Cases) {
     ASSERT_TRUE(Load("/links.html"));
@@ -543,6 +616,14 @@ TEST_F(PageScriptRun, LinkClickMatchingRules) {
     EXPECT_EQ(Answer.Text, "OK") << ParamText;
     EXPECT_EQ(Title(), Case.Title) << ParamText;
   }
+}
+
+TEST_F(PageScriptRun, LinkClickWithoutItemsClicksTheLastLink) {
+  ASSERT_TRUE(Load("/links.html"));
+  TAnswer Answer;
+  EXPECT_TRUE(WaitForLoad([&] { Answer = Run("LINKCLICK", ""); }));
+  EXPECT_EQ(Answer.Text, "OK");
+  EXPECT_EQ(Title(), "last");
 }
 
 TEST_F(PageScriptRun, LinkClickInsideAFrame) {

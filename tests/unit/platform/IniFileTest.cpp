@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "uIniFile.h"
+#include "uTempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -15,16 +16,9 @@ namespace {
 
 class TIniFiles : public ::testing::Test {
 protected:
-  void SetUp() override {
-    char Template[] = "/tmp/kvini-XXXXXX";
-    ASSERT_NE(mkdtemp(Template), nullptr);
-    FRoot = Template;
-  }
-  void TearDown() override {
-    std::error_code Ignored;
-    fs::remove_all(FRoot, Ignored);
-  }
-  std::string FRoot;
+  void SetUp() override { ASSERT_FALSE(FRoot.empty()); }
+  TTempFolder FFolder{"kvini"};
+  const std::string& FRoot = FFolder.Path();
 };
 
 std::string FileText(const std::string& Name) {

@@ -20,6 +20,7 @@
 #include "uProcess.h"
 #include "uSysError.h"
 #include "uSysPaths.h"
+#include "uWaitUntil.h"
 
 namespace {
 
@@ -34,18 +35,18 @@ struct TRecorder {
 };
 
 // Dispatches every message that arrives until Done() holds or TimeoutMs pass.
+void DispatchWaiting() {
+  TMsg Msg;
+  while (PeekMessage(Msg))
+    DispatchMessage(Msg);
+}
+
 template <class TDone> bool PumpUntil(TDone Done, int TimeoutMs = 20000) {
-  auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
-  while (!Done()) {
-    if (std::chrono::steady_clock::now() > Deadline)
-      return false;
-    TMsg Msg;
-    while (PeekMessage(Msg))
-      DispatchMessage(Msg);
-    if (!Done())
-      WaitMessage(100);
-  }
-  return true;
+  return WaitUntil(Done, TimeoutMs, [](int Ms) {
+    DispatchWaiting();
+    WaitMessage(Ms);
+    DispatchWaiting();
+  });
 }
 
 bool DescriptorReadable() {

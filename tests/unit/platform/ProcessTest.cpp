@@ -4,13 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "uProcess.h"
 #include "uSysError.h"
+#include "uWaitUntil.h"
 
 namespace {
 
@@ -24,21 +23,12 @@ char ProcessState(uint32_t Pid) {
 
 uint32_t WaitForExit(HANDLE Process) {
   uint32_t Code = STILL_ACTIVE;
-  auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (GetExitCodeProcess(Process, Code) && Code == STILL_ACTIVE &&
-         std::chrono::steady_clock::now() < Deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  WaitUntil([&] { return !GetExitCodeProcess(Process, Code) || Code != STILL_ACTIVE; }, 20000);
   return Code;
 }
 
 bool WaitUntilGone(uint32_t Pid) {
-  auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (ProcessState(Pid) != 0) {
-    if (std::chrono::steady_clock::now() > Deadline)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
+  return WaitUntil([Pid] { return ProcessState(Pid) == 0; }, 20000);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "uSysError.h"
 #include "uSysPaths.h"
+#include "uTempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -18,9 +19,7 @@ namespace {
 class TSysPaths : public ::testing::Test {
 protected:
   void SetUp() override {
-    char Template[] = "/tmp/kvpaths-XXXXXX";
-    ASSERT_NE(mkdtemp(Template), nullptr);
-    FRoot = Template;
+    ASSERT_FALSE(FRoot.empty());
     SaveEnv("TMPDIR", FOldTmp);
     SaveEnv("XDG_RUNTIME_DIR", FOldRuntime);
     setenv("TMPDIR", FRoot.c_str(), 1);
@@ -29,12 +28,11 @@ protected:
   void TearDown() override {
     RestoreEnv("TMPDIR", FOldTmp);
     RestoreEnv("XDG_RUNTIME_DIR", FOldRuntime);
-    std::error_code Ignored;
-    fs::remove_all(FRoot, Ignored);
   }
   std::string Expected() const { return FRoot + "/webhelm-" + std::to_string(geteuid()); }
 
-  std::string FRoot;
+  TTempFolder FFolder{"kvpaths"};
+  const std::string& FRoot = FFolder.Path();
 
 private:
   struct TSaved {

@@ -33,12 +33,32 @@ struct TScaledDialog {
   QPoint Centre() const { return Form.geometry().center(); }
 };
 
-TEST(ScaleVCL, SizeableDialogGrowsByTheFactorOnce) {
+// Each show scales the dialog from where it stands to the host's current scale: once, however
+// often it is shown, and anew when the scale has changed since.
+TEST(ScaleVCL, EachShowFollowsTheCurrentScaleOnce) {
+  struct TShow {
+    int Scale;
+    QSize Size; // and the minimum size
+    QSize Button;
+  } Shows[] = {
+      {150, {450, 150}, {120, 38}},
+      {150, {450, 150}, {120, 38}}, // shown again: not grown twice
+      {125, {375, 125}, {100, 32}}, // 25 px at 150 % rounded, then at 125 %
+  };
   TScaledDialog Dialog;
-  Dialog.Form.show();
-  EXPECT_EQ(Dialog.Form.size(), QSize(450, 150));
-  EXPECT_EQ(Dialog.Form.minimumSize(), QSize(450, 150));
-  EXPECT_EQ(Dialog.Button->geometry(), QRect(15, 30, 120, 38));
+  for (const TShow& Show : Shows) {
+    SCOPED_TRACE(Show.Scale);
+    Dialog.Scale = Show.Scale;
+    Dialog.Form.show();
+    EXPECT_EQ(Dialog.Form.size(), Show.Size);
+    EXPECT_EQ(Dialog.Form.minimumSize(), Show.Size);
+    EXPECT_EQ(Dialog.Button->size(), Show.Button);
+    Dialog.Form.hide();
+  }
+  // Hand-placed controls move with the factor too.
+  TScaledDialog Fresh;
+  Fresh.Form.show();
+  EXPECT_EQ(Fresh.Button->pos(), QPoint(15, 30));
 }
 
 TEST(ScaleVCL, ScaledDialogStaysCentredWhereItWas) {
@@ -51,20 +71,6 @@ TEST(ScaleVCL, ScaledDialogStaysCentredWhereItWas) {
   Dialog.Form.show();
   EXPECT_EQ(Dialog.Form.size(), QSize(450, 150));
   EXPECT_LE((Dialog.Centre() - Centre).manhattanLength(), 1);
-}
-
-TEST(ScaleVCL, ShownAgainFollowsTheCurrentScale) {
-  TScaledDialog Dialog;
-  Dialog.Form.show();
-  Dialog.Form.hide();
-  Dialog.Form.show();
-  EXPECT_EQ(Dialog.Form.size(), QSize(450, 150));
-  Dialog.Form.hide();
-  Dialog.Scale = 125;
-  Dialog.Form.show();
-  EXPECT_EQ(Dialog.Form.size(), QSize(375, 125));
-  EXPECT_EQ(Dialog.Form.minimumSize(), QSize(375, 125));
-  EXPECT_EQ(Dialog.Button->size(), QSize(100, 32)); // 25 px at 150 % rounded, then at 125 %
 }
 
 // What the style and the list keep in pixels of their own grows with the dialog too.
@@ -100,10 +106,3 @@ TEST(ScaleVCL, ColumnWidthsIconsAndCheckMarksFollowTheScale) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication App(argc, argv);
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

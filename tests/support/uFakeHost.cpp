@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "uIniFile.h"
 #include "uMessages.h"
 #include "uWideText.h"
 
@@ -80,13 +81,30 @@ void KV_STDCALL PluginAbout(HICON, PWideChar Title, PWideChar Addon) {
   FakeHost.Abouts.emplace_back(Utf8FromWidePtr(Title), Utf8FromWidePtr(Addon));
 }
 
-LongBool KV_STDCALL GetPrivate(uint32_t, PWideChar Name, char16_t* Buf, int32_t* Size) {
+LongBool KV_STDCALL GetPrivate(uint32_t TaskID, PWideChar Name, char16_t* Buf, int32_t* Size) {
   FakeHost.PrivateCalls.push_back(*Size);
-  return CopyOut(FakeHost.PrivateValues[Utf8FromWidePtr(Name)], Buf, Size) ? LongTrue : LongFalse;
+  return CopyOut(FakeHost.PrivateValues[{TaskID, Utf8FromWidePtr(Name)}], Buf, Size) ? LongTrue
+                                                                                     : LongFalse;
 }
 
-void KV_STDCALL SetPrivate(uint32_t, PWideChar Name, PWideChar Value) {
-  FakeHost.PrivateValues[Utf8FromWidePtr(Name)] = Utf8FromWidePtr(Value);
+void KV_STDCALL SetPrivate(uint32_t TaskID, PWideChar Name, PWideChar Value) {
+  FakeHost.PrivateValues[{TaskID, Utf8FromWidePtr(Name)}] = Utf8FromWidePtr(Value);
+}
+
+LRESULT AnswerQuery(WPARAM Query) {
+  switch (Query) {
+  case hqDialogScale:
+    return LRESULT(FakeHost.Scale);
+  case hqHostFolder:
+    return FakeHost.HostFolder.empty() ? 0 : reinterpret_cast<LRESULT>(FakeHost.HostFolder.c_str());
+  case hqSettingsRoot:
+    return FakeHost.SettingsKey.empty() ? 0 : LRESULT(HKEY_CURRENT_USER);
+  case hqSettingsKey:
+    return FakeHost.SettingsKey.empty() ? 0
+                                        : reinterpret_cast<LRESULT>(FakeHost.SettingsKey.c_str());
+  default:
+    return 0;
+  }
 }
 
 void KV_STDCALL SetLastError(uint32_t TaskID, int32_t Code, PWideChar Text) {
@@ -97,7 +115,7 @@ void KV_STDCALL SetLastError(uint32_t TaskID, int32_t Code, PWideChar Text) {
 
 TAFAppInfo FakeAppInfo(const char16_t* Ver) {
   static HWND Window = CreateMessageWindow([](HWND, uint32_t Msg, WPARAM wParam, LPARAM) {
-    return Msg == KV_HOSTQUERY && wParam == hqDialogScale ? LRESULT(FakeHost.Scale) : LRESULT(0);
+    return Msg == KV_HOSTQUERY ? AnswerQuery(wParam) : LRESULT(0);
   });
   TAFAppInfo Info{};
   Info.Ver = Ver;
