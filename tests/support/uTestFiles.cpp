@@ -5,8 +5,14 @@
 #include <iterator>
 
 std::string ReadWholeFile(const std::string& FileName) {
-  std::ifstream In(FileName, std::ios::binary);
-  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+  // A file of /proc whose process ends while it is read fails the read, which the library
+  // throws whatever the stream's exception mask: that process has nothing more to tell.
+  try {
+    std::ifstream In(FileName, std::ios::binary);
+    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+  } catch (const std::ios_base::failure&) {
+    return {};
+  }
 }
 
 void WriteWholeFile(const std::string& FileName, const std::string& Bytes) {
