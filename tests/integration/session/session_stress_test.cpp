@@ -353,8 +353,17 @@ TEST_F(StressTest, FrozenDuringEachKindOfCommandTimesOutAndIsNeverAskedAgain) {
        [](TCEFObject& S) { return S.LinkClick(-1, "", false, "Get", true, true, true); }, true,
        true},
   };
+  // The load waits run beside the others, each on a thread (and so with a message queue) of its
+  // own: each case mostly waits for its Helmview to start and to end.
+  std::vector<std::thread> Beside;
   for (const TFreezeCase& Case : Cases)
-    RunFrozenCase(Case);
+    if (Case.LoadWait)
+      Beside.emplace_back(RunFrozenCase, std::cref(Case));
+  for (const TFreezeCase& Case : Cases)
+    if (!Case.LoadWait)
+      RunFrozenCase(Case);
+  for (std::thread& Each : Beside)
+    Each.join();
   ExpectFreshSessionWorks();
 }
 
