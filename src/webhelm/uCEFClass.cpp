@@ -2,8 +2,6 @@
 
 #include "../common/CoreApi.h"
 #include "../common/uCipherKeys.h"
-#include "../common/uDownloadJournal.h"
-#include "../common/uSessionLitter.h"
 #include "../common/uSimpleCrypt.h"
 #include "../common/uStringLists.h"
 #include "../common/uText.h"
@@ -11,32 +9,17 @@
 #include "../platform/uSysPaths.h"
 
 #include <algorithm>
-#include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <set>
 #include <utility>
 
 namespace {
 
-// A page load's limit, in seconds; also the limit of a large answer Helmview is producing.
-constexpr int LOAD_TIMEOUT_SEC = 60;
-// Start-up limits of Helmview, in milliseconds.
-constexpr int64_t PROCESS_TIMEOUT_MS = 15000;
-constexpr int64_t WINDOW_TIMEOUT_MS = 15000;
-// The first page's ready answer: on a busy machine (several Helmviews starting at once) it can
-// take longer than a command's answer. A Helmview that ends meanwhile still fails at once.
-constexpr int FIRST_PAGE_TIMEOUT_SEC = 15;
-// A wait blocks on the queue until a message arrives, its time is up, or this interval has
-// passed: only whether Helmview still runs cannot wake it. Each wake-up costs processor time,
-// so the interval is as long as a prompt "CEF is not running" allows.
-constexpr int CHECK_INTERVAL_MS = 100;
 // The longest wait between two looks at running downloads: their ends are announced, this is
 // only the limit for a notice that never comes.
 constexpr int DOWNLOAD_LOOK_MS = 500;
 
-constexpr const char* NOT_RUNNING = "CEF is not running";
+constexpr const char* NOT_RUNNING = CEF_NOT_RUNNING;
 constexpr const char* NOT_INITIALIZED = "CEF is not initialized";
 // The source under which Helmview hands on the engine's own log: never part of a step's error.
 constexpr const char* ENGINE_SOURCE = "engine";
@@ -50,15 +33,9 @@ constexpr size_t TAKEN_CONSOLE_BYTES = 256 * 1024;
 std::mutex LiveLock;
 std::set<const TCEFObject*> LiveSessions;
 
-int64_t TickCount() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-// Blocks on the queue for at most one check interval and at most until Deadline.
-void WaitUntilNextCheck(int64_t Deadline) {
-  int64_t Left = Deadline - TickCount();
-  WaitForMessages(static_cast<int>(std::clamp<int64_t>(Left, 0, CHECK_INTERVAL_MS)));
+// A limit of Seconds from now; none for 0.
+TDeadline SecondsDeadline(int Seconds) {
+  return Seconds > 0 ? TDeadline(static_cast<int64_t>(Seconds) * 1000) : TDeadline::Never();
 }
 
 bool IsErrorAnswer(const std::string& Answer) {
@@ -122,16 +99,7 @@ std::vector<TConsoleMessage> PageConsoleMessages(const std::string& Console) {
   return Lines;
 }
 
-void PauseWithMessages(int Ms) {
-  int64_t Deadline = TickCount() + Ms;
-  do {
-    ProcessMessages();
-    WaitUntilNextCheck(Deadline);
-  } while (TickCount() < Deadline);
-  ProcessMessages();
-}
-
-TCEFObject::TCEFObject(const std::string& CEFPath) : FCEFPath(CEFPath) {
+TCEFObject::TCEFObject(const std::string& CEFPath) : FCEFPath(CEFPath), FProcess(CEFPath) {
   {
     std::lock_guard Guard(LiveLock);
     LiveSessions.insert(this);
@@ -144,19 +112,17 @@ TCEFObject::TCEFObject(const std::string& CEFPath) : FCEFPath(CEFPath) {
   FExchangeFolder = PrivateTempFolder(FolderError);
   if (FExchangeFolder.empty()) {
     FLastError = FolderError;
-    FRunResult = rrCantRun;
+    FProcess.CannotRun(FLastError);
     return;
   }
-  // Sessions of a process that was killed cannot remove their files: the next one does.
-  static std::once_flag LitterSwept;
-  std::call_once(LitterSwept, [this] { RemoveDeadSessionFiles(FExchangeFolder); });
+  RemoveDeadSessionFilesOnce(FExchangeFolder);
   FWin = CreateMessageWindow([this](HWND Wnd, uint32_t Msg, WPARAM wParam, LPARAM lParam) {
     return WndProc(Wnd, Msg, wParam, lParam);
   });
   if (FWin == 0 || !PostMessage(FWin, WM_CEF_LAUNCH, 0, 0)) {
     // Without its window the session can never launch: fail at once instead of waiting.
     FLastError = LastErrorText();
-    FRunResult = rrCantRun;
+    FProcess.CannotRun(FLastError);
   }
 }
 
@@ -167,36 +133,13 @@ TCEFObject::~TCEFObject() {
   Await("Helmview did not answer the request to close");
   if (!FExitSent && SendCommand("EXIT")) {
     FExitSent = true;
-    WaitForReadyAnswer(CEF_READY, 2);
+    WaitForReadyAnswer(CEF_READY, FLimits.AnswerSec);
   }
   if (FWin != 0)
     DestroyWindow(FWin);
-  std::error_code Ec;
-  if (!FCMDFile.empty())
-    std::filesystem::remove(FCMDFile, Ec);
-  // Answers announced after the last wait, or never announced, are nobody's.
-  if (FCEFWin != 0) {
-    const std::string Prefix = AnswerFilePrefix(FExchangeFolder, FCEFWin);
-    for (const auto& Entry : std::filesystem::directory_iterator(FExchangeFolder, Ec)) {
-      const std::string Name = Entry.path().string();
-      if (Name.starts_with(Prefix) && Name.ends_with(".out.exch"))
-        std::filesystem::remove(Entry.path(), Ec);
-    }
-  }
-  RemoveLeftDownloads();
-  FCEFWin = 0;
-  CloseProcessHandles(FProcessInfo);
+  // Then the link removes its files, and the process the leftovers of its downloads.
   std::lock_guard Guard(LiveLock);
   LiveSessions.erase(this);
-}
-
-void TCEFObject::RemoveLeftDownloads() {
-  // A Helmview that was killed cannot remove the files of its unfinished downloads; one that
-  // still runs (frozen, say) may yet finish them.
-  uint32_t ExitCode = 0;
-  if (FCEFWin != 0 && GetExitCodeProcess(FProcessInfo.hProcess, ExitCode) &&
-      ExitCode != STILL_ACTIVE)
-    RemoveJournaledDownloads(DownloadJournalFileName(FExchangeFolder, FCEFWin));
 }
 
 bool TCEFObject::Exists(const TCEFObject* Session) {
@@ -212,10 +155,10 @@ LRESULT TCEFObject::WndProc(HWND, uint32_t Msg, WPARAM wParam, LPARAM lParam) {
   switch (Msg) {
   case WM_CEF_EXCHANGE:
     if (wParam == EXCHANGE_HANDSHAKE) {
-      FCEFWin = static_cast<HWND>(lParam);
-      FCMDFile = CommandFileName(FExchangeFolder, FCEFWin);
-    } else if (wParam == EXCHANGE_ANSWER && FCEFWin != 0) {
-      ReadAnswer(static_cast<uint32_t>(lParam));
+      FProcess.Handshake(static_cast<HWND>(lParam));
+      FLink.Connect(FExchangeFolder, FProcess.Window());
+    } else if (wParam == EXCHANGE_ANSWER && FLink.Connected()) {
+      FLink.Read(static_cast<uint32_t>(lParam));
     }
     return 0;
   case WM_QUERYENDSESSION:
@@ -228,96 +171,19 @@ LRESULT TCEFObject::WndProc(HWND, uint32_t Msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-void TCEFObject::ReadAnswer(uint32_t Number) {
-  const std::string File = AnswerFileName(FExchangeFolder, FCEFWin, Number);
-  TInboxItem Item;
-  std::string Text;
-  if (!DecryptFromFile(File, Text, Item.Error))
-    Item.Failed = true;
-  else if (!DecodeAnswer(Text, Item.Answer))
-    Item.Failed = true, Item.Error = "The answer of Helmview cannot be read";
-  std::error_code Ec;
-  std::filesystem::remove(File, Ec);
-  ++FWordsRead;
-  // A session found frozen takes in nothing more: what Helmview writes once it wakes answers
-  // commands this session has given up on.
-  if (FUnresponsive) {
-    ++FDroppedAnswers;
-    return;
-  }
-  // What came last, for a look between commands; a wait takes only its command's answer.
-  if (!Item.Failed && Item.Answer.Kind != akWorking)
-    FLastRead = Item.Answer.Text;
-  FInbox.push_back(std::move(Item));
-}
-
 void TCEFObject::LaunchHelmview() {
-  // Helmview is told where the exchange files are, so that both ends agree whatever its own
-  // settings or environment say.
-  std::vector<std::string> Args{IncludeSlash(FCEFPath) + "Helmview", std::to_string(FWin),
-                                std::string(EXCHANGE_FOLDER_SWITCH) + FExchangeFolder};
-  if (FWindowPlace)
-    Args.push_back(WindowPlaceArgument(*FWindowPlace));
-  if (CreateProcess(Args, FProcessInfo)) {
-    FRunResult = rrRunning;
-  } else {
-    FLastError = LastErrorText();
-    FRunResult = rrCantRun;
-  }
+  FProcess.Launch(FWin, FExchangeFolder, FLastError);
 }
 
 bool TCEFObject::IsRunning() const {
-  uint32_t ExitCode = 0;
-  return !FUnresponsive && FProcessInfo.hProcess != 0 &&
-         GetExitCodeProcess(FProcessInfo.hProcess, ExitCode) && ExitCode == STILL_ACTIVE;
-}
-
-bool TCEFObject::WaitForProcess() {
-  int64_t Start = TickCount();
-  for (;;) {
-    ProcessMessages();
-    if (FRunResult == rrCantRun) {
-      FLastError = std::string(NOT_RUNNING) + "\r\n" + FLastError;
-      return false;
-    }
-    if (IsRunning() || TickCount() - Start > PROCESS_TIMEOUT_MS)
-      break;
-    WaitUntilNextCheck(Start + PROCESS_TIMEOUT_MS + 1);
-  }
-  if (TickCount() - Start > PROCESS_TIMEOUT_MS) {
-    FLastError =
-        "Helmview did not start within " + std::to_string(PROCESS_TIMEOUT_MS / 1000) + " s";
-    return false;
-  }
-  return true;
-}
-
-bool TCEFObject::WaitForWindow() {
-  int64_t Start = TickCount();
-  for (;;) {
-    ProcessMessages();
-    if (IsInitialized() || TickCount() - Start > WINDOW_TIMEOUT_MS)
-      break;
-    // A Helmview that ended during start-up will never announce its window.
-    if (!IsRunning()) {
-      FLastError = NOT_RUNNING;
-      return false;
-    }
-    WaitUntilNextCheck(Start + WINDOW_TIMEOUT_MS + 1);
-  }
-  if (TickCount() - Start > WINDOW_TIMEOUT_MS) {
-    FLastError = "Helmview did not announce its window within " +
-                 std::to_string(WINDOW_TIMEOUT_MS / 1000) + " s";
-    return false;
-  }
-  return true;
+  return !FLink.Abandoned() && FProcess.Running();
 }
 
 bool TCEFObject::WaitForReady() {
-  if (!WaitForProcess() || !WaitForWindow())
+  if (!FProcess.WaitForStart(FLimits.StartSec, FLastError))
     return false;
   Await("Helmview did not show its first page");
-  return WaitForReadyAnswer(CEF_READY, FIRST_PAGE_TIMEOUT_SEC);
+  return WaitForReadyAnswer(CEF_READY, FLimits.FirstPageSec);
 }
 
 bool TCEFObject::CheckUsable() {
@@ -342,22 +208,14 @@ bool TCEFObject::SendCommand(const std::string& Command) {
   // What came meanwhile answers no command of this session any more: it is dropped, so that
   // the wait that follows sees only what answers this command.
   ProcessMessages();
-  FDroppedAnswers += FInbox.size();
-  FInbox.clear();
+  FLink.DropQueued();
   if (Stopped()) {
     FLastError = FStopReason;
     return false;
   }
-  const uint32_t Seq = FSeq + 1;
   std::string Error;
-  if (!EncryptToFile(FCMDFile, EncodeCommand(Seq, Command), Error)) {
+  if (!FLink.Send(Command, true, Error)) {
     FLastError = Error;
-    return false;
-  }
-  FSeq = Seq;
-  // A command that cannot be announced would never be answered.
-  if (!PostMessage(FCEFWin, WM_CEF_EXCHANGE, EXCHANGE_COMMAND, LPARAM(Seq))) {
-    FLastError = NOT_RUNNING;
     return false;
   }
   FTimedOut = false;
@@ -377,59 +235,22 @@ bool TCEFObject::SendRaw(const std::string& Data, bool Encipher, int TimeoutSec)
   if (!CheckUsable())
     return false;
   ProcessMessages();
-  FDroppedAnswers += FInbox.size();
-  FInbox.clear();
+  FLink.DropQueued();
   std::string Error;
-  if (Encipher) {
-    if (!EncryptToFile(FCMDFile, EncodeCommand(FSeq + 1, Data), Error)) {
-      FLastError = Error;
-      return false;
-    }
-  } else if (!(std::ofstream(FCMDFile, std::ios::binary | std::ios::trunc) << Data)) {
-    FLastError = "Can't write \"" + FCMDFile + "\"";
-    return false;
-  }
-  ++FSeq;
-  if (!PostMessage(FCEFWin, WM_CEF_EXCHANGE, EXCHANGE_COMMAND, LPARAM(FSeq))) {
-    FLastError = NOT_RUNNING;
+  if (!FLink.Send(Data, Encipher, Error)) {
+    FLastError = Error;
     return false;
   }
   FTimedOut = false;
   return WaitForAnswer(TimeoutSec) && !FAnswerFailed;
 }
 
-bool TCEFObject::TakeAnswer(bool& Working) {
-  while (!FInbox.empty()) {
-    TInboxItem Item = std::move(FInbox.front());
-    FInbox.pop_front();
-    if (Item.Failed) {
-      // Whose answer it was cannot be told: the command in hand fails with the reason.
-      FResponse.clear();
-      FLastError = Item.Error;
-      FAnswerFailed = true;
-      return true;
-    }
-    const TExchangeAnswer& Answer = Item.Answer;
-    // Before the first command only the first page's ready answer counts.
-    const bool Ours = FSeq == 0 ? Answer.Kind == akNotice && Answer.Text == CEF_READY
-                                : Answer.Seq == FSeq && Answer.Kind != akNotice;
-    if (!Ours) {
-      ++FDroppedAnswers;
-      continue;
-    }
-    if (Answer.Kind == akWorking) {
-      Working = true;
-      continue;
-    }
-    FResponse = Answer.Text;
-    FLastError.clear();
-    FAnswerFailed = false;
-    return true;
-  }
-  return false;
+bool TCEFObject::WaitForAnswer(int TimeoutSec) {
+  TDeadline Deadline = SecondsDeadline(TimeoutSec);
+  return WaitForAnswer(Deadline);
 }
 
-bool TCEFObject::WaitForAnswer(int TimeoutSec) {
+bool TCEFObject::WaitForAnswer(TDeadline& Deadline) {
   if (!CheckUsable())
     return false;
   if (OnLock)
@@ -441,53 +262,43 @@ bool TCEFObject::WaitForAnswer(int TimeoutSec) {
         Session->OnUnlock(Session);
     }
   } Guard{this};
+  return AwaitAnswer(Deadline, true);
+}
 
-  int64_t Limit = static_cast<int64_t>(TimeoutSec) * 1000;
-  int64_t Start = TickCount();
-  for (;;) {
-    ProcessMessages();
-    if (Stopped()) {
-      FLastError = FStopReason;
-      return false;
-    }
-    bool Working = false;
-    if (TakeAnswer(Working))
-      return true;
-    // Helmview is alive and producing a large answer: its size no longer counts against the
-    // limit for an answer to start, only the load limit does, from the last word of work.
-    if (Working && Limit > 0) {
-      Limit = static_cast<int64_t>(LOAD_TIMEOUT_SEC) * 1000;
-      Start = TickCount();
-    }
-    if (!IsRunning()) {
-      FLastError = NOT_RUNNING;
-      RemoveLeftDownloads();
-      return false;
-    }
-    if (Limit > 0 && TickCount() - Start > Limit) {
-      TimeOut(static_cast<int>(Limit / 1000));
-      return false;
-    }
-    WaitUntilNextCheck(Limit > 0 ? Start + Limit + 1 : TickCount() + CHECK_INTERVAL_MS);
+bool TCEFObject::AwaitAnswer(TDeadline& Deadline, bool WorkLimits) {
+  // Helmview alive and producing a large answer: its size no longer counts against the limit
+  // for an answer to start, only the load limit does, from the last word of work.
+  const int64_t WorkLimitMs = WorkLimits ? static_cast<int64_t>(FLimits.LoadSec) * 1000 : 0;
+  TExchangeLink::TTaken Taken;
+  switch (FLink.WaitForAnswer(
+      Deadline, WorkLimitMs, [this] { return Stopped(); }, [this] { return IsRunning(); }, Taken)) {
+  case awAnswer:
+    FAnswerFailed = Taken.Failed;
+    FResponse = Taken.Text;
+    FLastError = Taken.Error;
+    return true;
+  case awStopped:
+    FLastError = FStopReason;
+    return false;
+  case awEnded:
+    FLastError = NOT_RUNNING;
+    FProcess.RemoveLeftDownloads();
+    return false;
+  case awTimedOut:
+    TimeOut(static_cast<int>(Deadline.LimitMs() / 1000));
+    return false;
   }
+  return false;
 }
 
 bool TCEFObject::WaitForReadyAnswer(const std::string& Expected, int TimeoutSec) {
   // One limit for the whole wait: answers that are not the ready one do not extend it.
-  const int64_t Deadline = TickCount() + static_cast<int64_t>(TimeoutSec) * 1000;
+  const TDeadline Whole = SecondsDeadline(TimeoutSec);
   for (;;) {
-    int Left = 0;
-    if (TimeoutSec > 0) {
-      const int64_t Ms = Deadline - TickCount();
-      if (Ms <= 0) {
-        TimeOut(TimeoutSec);
-        return false;
-      }
-      Left = static_cast<int>((Ms + 999) / 1000);
-    }
-    if (!WaitForAnswer(Left)) {
+    TDeadline Deadline = Whole; // a large answer's work extends only the wait for it
+    if (!WaitForAnswer(Deadline)) {
       if (FTimedOut)
-        TimeOut(TimeoutSec); // the sentence names the whole wait, not what was left of it
+        TimeOut(TimeoutSec); // the sentence names the whole wait
       return false;
     }
     if (FAnswerFailed)
@@ -503,40 +314,19 @@ bool TCEFObject::WaitForReadyAnswer(const std::string& Expected, int TimeoutSec)
 }
 
 bool TCEFObject::WaitForLoadAnswer(const std::string& Expected, int TimeoutSec) {
-  const int64_t Limit = static_cast<int64_t>(TimeoutSec) * 1000;
-  const int64_t Start = TickCount();
+  TDeadline Deadline(static_cast<int64_t>(TimeoutSec) * 1000);
   for (;;) {
-    if (TickCount() - Start > Limit) {
-      TimeOut(TimeoutSec);
+    if (!AwaitAnswer(Deadline, false) || FAnswerFailed)
+      return false;
+    if (FResponse == Expected) {
+      FmSeconds = static_cast<int32_t>(Deadline.ElapsedMs());
+      return true;
+    }
+    // The load failed (Helmview reports it as a host error): no ready answer will follow.
+    if (IsErrorAnswer(FResponse)) {
+      FLastError = AnswerErrorText(FResponse);
       return false;
     }
-    ProcessMessages();
-    if (Stopped()) {
-      FLastError = FStopReason;
-      return false;
-    }
-    bool Working = false;
-    if (TakeAnswer(Working)) {
-      if (FAnswerFailed)
-        return false;
-      if (FResponse == Expected) {
-        FmSeconds = static_cast<int32_t>(TickCount() - Start);
-        return true;
-      }
-      // The load failed (Helmview reports it as a host error): no ready answer will follow.
-      if (IsErrorAnswer(FResponse)) {
-        FLastError = AnswerErrorText(FResponse);
-        return false;
-      }
-      continue;
-    }
-    // A Helmview that has ended will not finish the load.
-    if (!IsRunning()) {
-      FLastError = NOT_RUNNING;
-      RemoveLeftDownloads();
-      return false;
-    }
-    WaitUntilNextCheck(Start + Limit + 1);
   }
 }
 
@@ -548,7 +338,7 @@ void TCEFObject::ProbeAfterTimeOut(bool AppendConsole) {
   // lines in Helmview, for the time-out of a later command that appends them.
   if (!SendCommand(SwitchCommand("CONSOLEMSG", AppendConsole)))
     return;
-  if (WaitForAnswer(2)) {
+  if (WaitForAnswer(FLimits.AnswerSec)) {
     // Answered, even with a file that could not be read: Helmview is alive.
     if (!AppendConsole)
       FLastError = Remembered;
@@ -561,7 +351,7 @@ void TCEFObject::ProbeAfterTimeOut(bool AppendConsole) {
   // Even that timed out: Helmview is frozen, and whatever it answers after waking would be
   // taken for a later command's answer.
   if (FTimedOut) {
-    FUnresponsive = true;
+    FLink.Abandon();
     FLastError = Remembered + "; Helmview does not answer any more";
   }
 }
@@ -581,7 +371,7 @@ const std::string& TCEFObject::KeepTakenConsole(const std::string& Console) {
 bool TCEFObject::AnswerCommand(const std::string& Command) {
   if (!SendCommand(Command))
     return false;
-  if (!WaitForAnswer(2)) {
+  if (!WaitForAnswer(FLimits.AnswerSec)) {
     ProbeAfterTimeOut(false);
     return false;
   }
@@ -592,7 +382,7 @@ bool TCEFObject::DataCommand(const std::string& Command, std::string& Data) {
   Data.clear();
   if (!SendCommand(Command))
     return false;
-  if (!WaitForAnswer(2)) {
+  if (!WaitForAnswer(FLimits.AnswerSec)) {
     ProbeAfterTimeOut(true);
     return false;
   }
@@ -610,7 +400,7 @@ bool TCEFObject::ClickCommand(const std::string& Command, bool WaitForLoad) {
   Await("The page did not answer " + FClicked);
   if (!SendCommand(Command))
     return false;
-  if (!WaitForAnswer(2)) {
+  if (!WaitForAnswer(FLimits.AnswerSec)) {
     ProbeAfterTimeOut(true);
     return false;
   }
@@ -618,7 +408,7 @@ bool TCEFObject::ClickCommand(const std::string& Command, bool WaitForLoad) {
     return false;
   if (FResponse == CEF_OK) {
     Await("The next page did not finish loading after " + FClicked);
-    if (!WaitForLoad || WaitForLoadAnswer(CEF_READY, 60))
+    if (!WaitForLoad || WaitForLoadAnswer(CEF_READY, FLimits.LoadSec))
       return true;
     ProbeAfterTimeOut(false);
     return false;
@@ -643,7 +433,7 @@ bool TCEFObject::Open(const std::string& Address) {
   if (Address.empty())
     return true;
   Await("The page \"" + Address + "\" did not finish loading");
-  if (!ReadyCommand(OpenCommand(Address), LOAD_TIMEOUT_SEC))
+  if (!ReadyCommand(OpenCommand(Address), FLimits.LoadSec))
     return false;
   FPageGoneCause.clear();
   return true;
@@ -688,7 +478,7 @@ bool TCEFObject::SetDownloadDefs(const std::string& Folder, bool Overwrite) {
   FSettings.DownloadFolder = Folder;
   FSettings.Overwrite = Overwrite;
   Await("Helmview did not answer the download settings");
-  return ReadyCommand(DownloadDefsCommand(Folder, Overwrite), 2);
+  return ReadyCommand(DownloadDefsCommand(Folder, Overwrite), FLimits.AnswerSec);
 }
 
 bool TCEFObject::SetFormElement(int Frame, const std::string& Form, const std::string& Field,
@@ -696,7 +486,7 @@ bool TCEFObject::SetFormElement(int Frame, const std::string& Form, const std::s
   Await("The page did not answer the setting of field \"" + Field + "\"");
   if (!SendCommand(SetFormElementCommand(Frame, Form, Field, FieldNum, FieldType, Value)))
     return false;
-  if (!WaitForAnswer(2)) {
+  if (!WaitForAnswer(FLimits.AnswerSec)) {
     ProbeAfterTimeOut(true);
     return false;
   }
@@ -732,7 +522,7 @@ bool TCEFObject::WaitFor(int Kind, const std::string& Value, int LimitSec, bool&
   if (!SendCommand(WaitForCommand(Kind, Value, LimitSec)))
     return false;
   // Helmview answers at its limit at the latest; the margin is for a busy machine.
-  if (!WaitForAnswer(LimitSec + 10)) {
+  if (!WaitForAnswer(LimitSec + FLimits.WaitForMarginSec)) {
     ProbeAfterTimeOut(true);
     return false;
   }
@@ -761,7 +551,7 @@ bool TCEFObject::SetAuthParam(bool AutoLogon, const std::string& User, const std
     return false;
   }
   Await("Helmview did not answer the logon settings");
-  return ReadyCommand(AuthParamCommand(AutoLogon, Credentials, Address), 2);
+  return ReadyCommand(AuthParamCommand(AutoLogon, Credentials, Address), FLimits.AnswerSec);
 }
 
 bool TCEFObject::ApplySettings(const TSettings& Settings) {
@@ -776,7 +566,7 @@ bool TCEFObject::ApplySettings(const TSettings& Settings) {
 
 bool TCEFObject::CEFLock(bool Lock) {
   Await("Helmview did not answer the window lock");
-  return ReadyCommand(SwitchCommand("WINDOWLOCK", Lock), 2);
+  return ReadyCommand(SwitchCommand("WINDOWLOCK", Lock), FLimits.AnswerSec);
 }
 
 bool TCEFObject::WaitForDone() {
@@ -788,7 +578,7 @@ bool TCEFObject::CloseCEF() {
   if (!SendCommand("EXIT"))
     return false;
   FExitSent = true;
-  WaitForReadyAnswer(CEF_READY, 2);
+  WaitForReadyAnswer(CEF_READY, FLimits.AnswerSec);
   // A download the last page started after the last look is saved before Helmview ends.
   AwaitDownloads();
   return true;
@@ -833,7 +623,7 @@ bool TCEFObject::ConsoleMessages(std::vector<std::string>& Lines) {
 bool TCEFObject::HideBrowser(bool Hide) {
   if (!CheckUsable())
     return false;
-  ShowWindowAsync(FCEFWin, !Hide);
+  ShowWindowAsync(FProcess.Window(), !Hide);
   return true;
 }
 
@@ -866,15 +656,10 @@ void TCEFObject::AwaitDownloads() {
 }
 
 void TCEFObject::WaitForNextWord(int LimitMs) {
-  const uint64_t Seen = FWordsRead;
-  const int64_t Deadline = TickCount() + LimitMs;
   // A notice read with the last answer is already news.
-  if (!FInbox.empty())
+  if (FLink.HasQueued())
     return;
-  for (;;) {
-    ProcessMessages();
-    if (FWordsRead != Seen || Stopped() || !IsRunning() || TickCount() >= Deadline)
-      return;
-    WaitUntilNextCheck(Deadline);
-  }
+  const uint64_t Seen = FLink.WordsRead();
+  WaitWithMessages(TDeadline(LimitMs),
+                   [&] { return FLink.WordsRead() != Seen || Stopped() || !IsRunning(); });
 }

@@ -20,26 +20,20 @@
 // times out too, Helmview is frozen ("; Helmview does not answer any more" is added), and the
 // session is dead for good (IsRunning is false) although its process still exists. A slow page
 // or a script that never returns leaves the session running.
+//
+// The session's time limits are TSessionLimits: the shipped values unless SetLimits gave others.
 #include "../common/uExchange.h"
 #include "../common/uWindowPlace.h"
-#include "../platform/uProcess.h"
+#include "uExchangeLink.h"
+#include "uHelmviewProcess.h"
+#include "uQueueWait.h"
+#include "uSessionLimits.h"
 
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
-
-// Launch state of a session.
-enum TRunResult : int32_t {
-  rrNotTried = 0, // nothing attempted yet
-  rrCantRun = 1,  // creating the process failed
-  rrRunning = 2   // the process was created
-};
-
-// Keeps the calling thread's queue moving for Ms milliseconds without using the processor.
-void PauseWithMessages(int Ms);
 
 // One of the page's console messages; its line breaks are blanks.
 struct TConsoleMessage {
@@ -75,9 +69,12 @@ public:
   TCEFObject& operator=(const TCEFObject&) = delete;
 
   // Where Helmview's window first appears; only before Helmview starts (WaitForReady).
-  void SetWindowPlace(const TWindowPlace& Place) { FWindowPlace = Place; }
-  // Waits up to 15 s for the process, up to 15 s for Helmview's window, then up to 15 s for the
-  // ready answer of its first page. True when the session is usable.
+  void SetWindowPlace(const TWindowPlace& Place) { FProcess.SetWindowPlace(Place); }
+  // The limits of every later wait (the start's only before WaitForReady).
+  void SetLimits(const TSessionLimits& Limits) { FLimits = Limits; }
+  const TSessionLimits& Limits() const { return FLimits; }
+  // Waits up to the start limit (15 s) for the process, as long again for Helmview's window, then
+  // up to the first page's limit (15 s) for its ready answer. True when the session is usable.
   bool WaitForReady();
 
   // OPEN; waits up to 60 s for the ready answer (restarted by every other answer). An empty
@@ -151,9 +148,9 @@ public:
   // that nothing it writes later is read as the answer to another command.
   bool IsRunning() const;
   // Helmview has announced its window.
-  bool IsInitialized() const { return FCEFWin != 0; }
+  bool IsInitialized() const { return FProcess.Window() != 0; }
   // Helmview let a command and the console probe after it both time out (IsRunning is false).
-  bool Unresponsive() const { return FUnresponsive; }
+  bool Unresponsive() const { return FLink.Abandoned(); }
 
   // A session that stands in for one whose Helmview was lost: the page the lost one showed is
   // gone until this session opens one of its own. Cause says what became of the lost Helmview.
@@ -181,23 +178,23 @@ public:
   // answer, which Response() then holds: how Helmview takes any command text or file.
   bool SendRaw(const std::string& Data, bool Encipher, int TimeoutSec);
   // The number of the last command sent (docs/exchange.md).
-  uint32_t CommandNumber() const { return FSeq; }
+  uint32_t CommandNumber() const { return FLink.CommandNumber(); }
   // Answers read and dropped because they answered no command in hand.
-  uint64_t DroppedAnswers() const { return FDroppedAnswers; }
+  uint64_t DroppedAnswers() const { return FLink.DroppedAnswers(); }
   // Text of the last answer read, a notice, a later answer of the same command (a click's ready
   // answer after its "OK") or an answer to an earlier command included; not cleared when a new
   // command is sent.
-  const std::string& Response() const { return FLastRead; }
+  const std::string& Response() const { return FLink.LastRead(); }
   // Text of the answer the last command took as its own.
   const std::string& Answer() const { return FResponse; }
   const std::string& LastError() const { return FLastError; }
   void SetLastError(const std::string& Error) { FLastError = Error; }
   // Milliseconds that the last wait for a page load took.
   int32_t WaitMSeconds() const { return FmSeconds; }
-  TRunResult RunResult() const { return FRunResult; }
+  TRunResult RunResult() const { return FProcess.RunResult(); }
   // Helmview's main window (0 until announced) and process id (0 until launched).
-  HWND CEFWin() const { return FCEFWin; }
-  uint32_t ProcessId() const { return FProcessInfo.dwProcessId; }
+  HWND CEFWin() const { return FProcess.Window(); }
+  uint32_t ProcessId() const { return FProcess.Id(); }
   // True while Session is a TCEFObject of this process that has not been destroyed.
   static bool Exists(const TCEFObject* Session);
 
@@ -217,31 +214,16 @@ private:
   // Keeps the queue moving until Helmview's next answer or notice is read (one already read and
   // not taken counts), the session stops or ends, or LimitMs have passed.
   void WaitForNextWord(int LimitMs);
-  // Once Helmview has ended: removes the files of its unfinished downloads that it listed.
-  void RemoveLeftDownloads();
-  HWND FWin = 0;
-  HWND FCEFWin = 0;
-  std::string FCMDFile;
-  TProcessInformation FProcessInfo;
-  std::string FResponse;
-  std::string FLastRead;
-  std::string FLastError;
+  HWND FWin = 0; // the hidden window Helmview's handshake and answers come to
   std::string FCEFPath;
   std::string FExchangeFolder; // the private folder of the exchange files
-  uint32_t FSeq = 0; // the number of the command in hand (0: the first page's ready answer)
-  // Answers read from their files, in the order Helmview announced them; Failed when a file
-  // could not be read or deciphered (Error says why).
-  struct TInboxItem {
-    bool Failed = false;
-    std::string Error;
-    TExchangeAnswer Answer;
-  };
-  std::deque<TInboxItem> FInbox;
-  uint64_t FDroppedAnswers = 0;
-  uint64_t FWordsRead = 0; // answer files read, notices included
-  std::optional<TWindowPlace> FWindowPlace;
+  TSessionLimits FLimits;
+  // Declared in this order so that the link's files go before the process's leftovers.
+  THelmviewProcess FProcess;
+  TExchangeLink FLink;
+  std::string FResponse;
+  std::string FLastError;
   bool FAnswerFailed = false; // the last answer file could not be read or deciphered
-  bool FUnresponsive = false; // Helmview let a command and the console probe time out
   std::string FStopReason;    // set by Stop
   bool FExitSent = false;
   std::string FAwaited;   // see Await
@@ -250,31 +232,32 @@ private:
   std::vector<std::string> FLostDownloads;
   std::string FPageGoneCause;
   TSettings FSettings;
-  TRunResult FRunResult = rrNotTried;
   int32_t FmSeconds = 0;
 
   LRESULT WndProc(HWND Wnd, uint32_t Msg, WPARAM wParam, LPARAM lParam);
   void LaunchHelmview();
-  bool WaitForProcess();
-  bool WaitForWindow();
   bool SendCommand(const std::string& Command);
-  // Reads answer file Number, removes it and queues what it holds.
-  void ReadAnswer(uint32_t Number);
-  // The next queued answer to the command in hand into FResponse (or FAnswerFailed); drops
-  // the others. Working: set when Helmview said it is producing a large answer.
-  bool TakeAnswer(bool& Working);
   // Waits for the next answer to the command in hand. TimeoutSec is the limit for Helmview to
   // start answering (0: none); once Helmview says it is working on a large answer, the load
   // limit applies instead.
   bool WaitForAnswer(int TimeoutSec);
+  bool WaitForAnswer(TDeadline& Deadline);
+  // The answer wait itself: Deadline as WaitForAnswer's, and the load limit once Helmview works
+  // on a large answer unless WorkLimits is false. Takes the answer into FResponse (or
+  // FAnswerFailed), or leaves the reason the wait ended in LastError.
+  bool AwaitAnswer(TDeadline& Deadline, bool WorkLimits);
+  // Waits for the answer Expected to the command in hand, TimeoutSec for the whole wait (0:
+  // none): answers that are not it do not extend it, and an error answer ends it.
   bool WaitForReadyAnswer(const std::string& Expected, int TimeoutSec);
+  // The same for the page a click loads, without OnLock and OnUnlock and without the load limit
+  // for large answers; WaitMSeconds says how long it took.
   bool WaitForLoadAnswer(const std::string& Expected, int TimeoutSec);
   // What the command in progress waits for, as the start of the sentence its time-out gives.
   void Await(const std::string& Sentence);
   // The wait of the command in progress ran out after TimeoutSec: LastError says what it awaited.
   void TimeOut(int TimeoutSec);
   // After a command's wait ran out: asks Helmview for its console lines
-  // (CONSOLEMSG, which it answers itself whatever the page does), with a limit of 2 s. With
+  // (CONSOLEMSG, which it answers itself whatever the page does), within the answer limit. With
   // AppendConsole the lines are cleared in Helmview and the page's last ones added to LastError
   // (the engine's log left out); without, they stay
   // for a later command and LastError is left as it is. When the ask times out too, Helmview is

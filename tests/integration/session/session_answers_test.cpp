@@ -26,12 +26,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Writes Text as Helmview's answer to command Seq (a notice for 0) and announces it to the
-// client, exactly as Helmview does, under a number Helmview does not reach in a test.
-void AnswerUnasked(const TCEFObject& Session, const std::string& Text, uint32_t Seq = 0) {
+// Writes Text as Helmview's answer of Kind to command Seq (a notice for 0) and announces it to
+// the client, exactly as Helmview does, under a number Helmview does not reach in a test.
+void AnswerUnasked(const TCEFObject& Session, const std::string& Text, uint32_t Seq = 0,
+                   TAnswerKind Kind = akAnswer) {
   static uint32_t Number = 1000000;
   std::string Error;
-  const TExchangeAnswer Answer{Seq == 0 ? akNotice : akAnswer, Seq, Text};
+  const TExchangeAnswer Answer{Seq == 0 ? akNotice : Kind, Seq, Text};
   ASSERT_TRUE(EncryptToFile(AnswerFileName(TempFolder(), Session.CEFWin(), ++Number),
                             EncodeAnswer(Answer), Error))
       << Error;
@@ -117,6 +118,49 @@ TEST_F(SessionAnswers, AHostErrorInPlaceOfTheReadyAnswerFailsTheLoadAtOnce) {
   EXPECT_FALSE(Opened);
   EXPECT_EQ(Session->LastError(), "ERROR:  Browser is not ready");
   ASSERT_TRUE(Session->Open(Url("/text.html"))) << Session->LastError();
+}
+
+// Helmview's word of work on a large answer puts the wait for it under the load limit instead of
+// the answer limit. Helmview is frozen before the command, so that only the words written here
+// reach the session.
+TEST(SessionWork, AWordOfWorkPutsTheAnswerWaitUnderTheLoadLimit) {
+  const struct {
+    const char* Name;
+    bool Answered; // the answer follows the word of work
+  } Cases[] = {{"no answer after the word", false}, {"the answer after the word", true}};
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TCEFObject Own(HelmviewFolder());
+    ASSERT_TRUE(Own.WaitForReady()) << Own.LastError();
+    TSessionLimits Limits;
+    Limits.AnswerSec = 1;
+    Limits.LoadSec = 3;
+    Own.SetLimits(Limits);
+    const auto Pid = static_cast<pid_t>(Own.ProcessId());
+    ASSERT_EQ(kill(Pid, SIGSTOP), 0);
+    bool Sent = false;
+    Own.OnLock = [&](TCEFObject* Sender) {
+      if (Sent)
+        return; // the console ask after a time-out
+      Sent = true;
+      AnswerUnasked(*Sender, "", Sender->CommandNumber(), akWorking);
+      if (Case.Answered)
+        AnswerUnasked(*Sender, "the large answer", Sender->CommandNumber());
+    };
+    std::string Text;
+    const bool Read = Own.GetText(-1, Text);
+    Own.OnLock = nullptr;
+    if (Case.Answered) {
+      EXPECT_TRUE(Read) << Own.LastError();
+      EXPECT_EQ(Text, "the large answer");
+    } else {
+      EXPECT_FALSE(Read);
+      EXPECT_EQ(Own.LastError(),
+                "The page did not answer the text read within 3 s; Helmview does not answer any "
+                "more");
+    }
+    ASSERT_EQ(kill(Pid, SIGCONT), 0);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

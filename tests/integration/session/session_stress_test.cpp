@@ -244,9 +244,13 @@ struct TFreezeCase {
   // Frozen once the click's "OK" has been read, so that the wait for the page it loads runs out;
   // otherwise as soon as the command's wait begins.
   bool InLoadWait = false;
-  // Waits out a page load's limit of a minute, which is no setting.
-  bool Minute = false;
+  // The wait that runs out is a page load's (shortened here), not an answer's.
+  bool LoadWait = false;
 };
+
+// A page load's limit for the waits that must run out: a frozen Helmview never answers, so a
+// short one gives the same outcome without waiting out a minute.
+constexpr int SHORT_LOAD_SEC = 3;
 
 void RunFrozenCase(const TFreezeCase& Case) {
   SCOPED_TRACE(Case.Name);
@@ -256,6 +260,9 @@ void RunFrozenCase(const TFreezeCase& Case) {
     auto* Session = new TCEFObject(HelmviewFolder());
     ASSERT_TRUE(Session->WaitForReady()) << Session->LastError();
     Case.Prepare(*Session);
+    TSessionLimits Limits;
+    Limits.LoadSec = SHORT_LOAD_SEC;
+    Session->SetLimits(Limits);
     const auto Pid = static_cast<pid_t>(Session->ProcessId());
     const std::set<uint32_t> Engine = Descendants(Session->ProcessId());
     const std::string CmdFile = CommandFileName(TempFolder(), Session->CEFWin());
@@ -283,7 +290,10 @@ void RunFrozenCase(const TFreezeCase& Case) {
       continue;
     }
     EXPECT_FALSE(Result);
-    EXPECT_TRUE(Session->LastError().ends_with(" s; Helmview does not answer any more"))
+    // The sentence names the limit that ran out.
+    const int Limit = Case.LoadWait ? Limits.LoadSec : Limits.AnswerSec;
+    EXPECT_TRUE(Session->LastError().ends_with(" within " + std::to_string(Limit) +
+                                               " s; Helmview does not answer any more"))
         << Session->LastError();
     // Dead for the task: the next action gets a new session instead of this one.
     EXPECT_FALSE(Session->IsRunning());
@@ -347,16 +357,16 @@ TEST_F(StressTest, FrozenDuringEachKindOfCommandTimesOutAndIsNeverAskedAgain) {
        [](TCEFObject& S) { return S.LinkClick(-1, "", false, "Get", true, true, true); }, true,
        true},
   };
-  // The cases that wait out a minute run beside the others, each on a thread (and so with a
-  // message queue) of its own.
-  std::vector<std::thread> Long;
+  // The load waits run beside the others, each on a thread (and so with a message queue) of its
+  // own: each case mostly waits for its Helmview to start and to end.
+  std::vector<std::thread> Beside;
   for (const TFreezeCase& Case : Cases)
-    if (Case.Minute)
-      Long.emplace_back(RunFrozenCase, std::cref(Case));
+    if (Case.LoadWait)
+      Beside.emplace_back(RunFrozenCase, std::cref(Case));
   for (const TFreezeCase& Case : Cases)
-    if (!Case.Minute)
+    if (!Case.LoadWait)
       RunFrozenCase(Case);
-  for (std::thread& Each : Long)
+  for (std::thread& Each : Beside)
     Each.join();
   ExpectFreshSessionWorks();
 }
@@ -524,31 +534,45 @@ TEST_F(StressTest, APageThatLeavesDuringGetFormsGivesNoStaleAnswer) {
   EXPECT_EQ(Forms, "");
 }
 
-// The one case that may wait out OPEN's limit of a minute, which is no setting: a page of
-// 50 MB of text is read whole when it loads in time, and when it does not, Helmview still
-// answers and leaves it for the next page. The page itself takes a while to gather that much
-// text, which counts against the answer limit on a busy machine: the read is then refused
-// with the limit's sentence, never cut short.
-TEST_F(StressTest, FiftyMegabytesOfTextEndWithinTheLimitAndHelmviewAnswers) {
+// 50 MB of text are read whole, never cut short, and Helmview answers afterwards. Gathering that
+// much text takes the page a while, which a busy machine can stretch past the shipped answer
+// limit: the limits here are long enough that the outcome does not depend on the machine.
+TEST_F(StressTest, FiftyMegabytesOfTextAreReadWholeAndHelmviewAnswers) {
   TCEFObject Session(HelmviewFolder());
   ASSERT_TRUE(Session.WaitForReady()) << Session.LastError();
-  if (Session.Open(Url("/stress/huge"))) {
-    std::string Text;
-    if (Session.GetText(-1, Text)) {
-      EXPECT_GT(Text.size(), 50'000'000u);
-      EXPECT_TRUE(Text.ends_with("end of the huge page\r\n"));
-    } else {
-      EXPECT_TRUE(Text.empty());
-      EXPECT_TRUE(
-          Session.LastError().starts_with("The page did not answer the text read within 2 s"))
-          << Session.LastError().substr(0, 300);
-    }
-  } else {
-    EXPECT_EQ(Session.LastError(),
-              "The page \"" + Url("/stress/huge") + "\" did not finish loading within 60 s");
-  }
+  TSessionLimits Limits;
+  Limits.AnswerSec = 120;
+  Limits.LoadSec = 240;
+  Session.SetLimits(Limits);
+  ASSERT_TRUE(Session.Open(Url("/stress/huge"))) << Session.LastError();
+  std::string Text;
+  ASSERT_TRUE(Session.GetText(-1, Text)) << Session.LastError().substr(0, 300);
+  EXPECT_GT(Text.size(), 50'000'000u);
+  EXPECT_TRUE(Text.ends_with("end of the huge page\r\n"));
   EXPECT_TRUE(Session.SetDownloadDefs("", false)) << Session.LastError();
   ASSERT_TRUE(Session.Open(Url("/page/small"))) << Session.LastError();
+}
+
+// A huge page whose second half comes late runs out the load limit, whatever the machine's
+// speed: the load ends with the limit's sentence, and Helmview answers and leaves the page for
+// the next one.
+TEST_F(StressTest, AHugePageThatRunsOutTheLoadLimitEndsWithItsSentenceAndHelmviewAnswers) {
+  TCEFObject Session(HelmviewFolder());
+  ASSERT_TRUE(Session.WaitForReady()) << Session.LastError();
+  TSessionLimits Limits;
+  Limits.LoadSec = 2;
+  Limits.AnswerSec = 30; // for the console ask after the time-out, while the renderer is busy
+  Session.SetLimits(Limits);
+  const std::string Huge = Url("/stress/huge?hold=30");
+  EXPECT_FALSE(Session.Open(Huge));
+  EXPECT_EQ(Session.LastError(), "The page \"" + Huge + "\" did not finish loading within 2 s");
+  EXPECT_TRUE(Session.IsRunning());
+  Session.SetLimits({});
+  EXPECT_TRUE(Session.SetDownloadDefs("", false)) << Session.LastError();
+  ASSERT_TRUE(Session.Open(Url("/page/small"))) << Session.LastError();
+  std::string Text;
+  ASSERT_TRUE(Session.GetText(-1, Text)) << Session.LastError();
+  EXPECT_TRUE(Text.ends_with("small\r\n")) << Text.substr(0, 300);
 }
 
 // A small file system of the test's own that fills up at once; mounting needs root (as in CI).
