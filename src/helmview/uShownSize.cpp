@@ -14,6 +14,9 @@
 
 namespace {
 
+// How long the scene may take to show a frame the page has drawn: two frames at 60 Hz.
+constexpr int SceneDrawnMs = 34;
+
 // How many animation frames have passed since the page was first seen at Width x Height during
 // wait number Wait (the count lives in Helmview's own world, out of the page's reach).
 QString LookScript(int Wait, int Width, int Height) {
@@ -64,9 +67,11 @@ void AwaitShownAtSize(QWebEngineView* View, int LimitMs) {
           const auto Own = Weak.lock();
           if (!Own)
             return;
-          if (Frames.toInt() > 0)
+          if (Frames.toInt() > 0) {
             Own->Drawn = true;
-          else
+            // The scene may have been drawn already; then nothing more comes to draw.
+            QTimer::singleShot(SceneDrawnMs, Qt::PreciseTimer, &Own->Loop, &QEventLoop::quit);
+          } else
             QTimer::singleShot(5, &Own->Loop, Own->Look);
         });
   };
