@@ -2,6 +2,7 @@
 // reads back after a save, and no key leads out of the settings folder.
 #include "uFuzzCheck.h"
 #include "uIniFile.h"
+#include "uText.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -29,14 +30,6 @@ const std::string& ScratchFile() {
   static const std::string Name =
       ScratchFolder() + "/fuzz_ini." + std::to_string(getpid()) + ".ini";
   return Name;
-}
-
-// Trimmed as the reader trims: spaces, tabs and carriage returns at both ends.
-std::string Trimmed(const std::string& Text) {
-  const size_t First = Text.find_first_not_of(" \t\r");
-  if (First == std::string::npos)
-    return "";
-  return Text.substr(First, Text.find_last_not_of(" \t\r") - First + 1);
 }
 
 } // namespace
@@ -69,10 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   }
   TIniFile Ini(File);
   (void)Ini.ReadInteger(Section, Name, 0);
-  const bool Plain = !Trimmed(Section).empty() && Trimmed(Section) == Section &&
+  const bool Plain = !Trim(Section).empty() && Trim(Section) == Section &&
                      Section.find_first_of("[]\n\r\f\v") == std::string::npos &&
-                     Section[0] != ';' && Section[0] != '#' && !Trimmed(Name).empty() &&
-                     Trimmed(Name) == Name && Name.find_first_of("=[\n\r") == std::string::npos &&
+                     Section[0] != ';' && Section[0] != '#' && !Trim(Name).empty() &&
+                     Trim(Name) == Name && Name.find_first_of("=[\n\r") == std::string::npos &&
                      Name[0] != ';' && Name[0] != '#';
   if (Plain) {
     Ini.WriteString(Section, Name, Value);
@@ -82,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     for (char& Ch : Expected)
       if (Ch == '\r' || Ch == '\n')
         Ch = ' ';
-    Require(Again.ReadString(Section, Name, "absent") == Trimmed(Expected),
+    Require(Again.ReadString(Section, Name, "absent") == Trim(Expected),
             "a written value reads back");
   }
   std::remove(File.c_str());
