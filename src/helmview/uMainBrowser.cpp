@@ -21,7 +21,6 @@
 #include "uPopupStack.h"
 #include "uRendererWatch.h"
 #include "uScreenCapture.h"
-#include "uShownSize.h"
 #include "ui_uMainBrowser.h"
 
 #include <QApplication>
@@ -45,8 +44,8 @@ namespace {
 constexpr WPARAM SC_MINIMIZE = 0xF020;
 constexpr WPARAM SC_CLOSE = 0xF060;
 constexpr int ClientWatchMs = 2000;
-// How long the engine may take to show the page laid out anew after the window was maximised,
-// waited only when the size changes, and only until the page has drawn itself at its new size.
+// How long the engine takes to show the page laid out anew after the window was maximised: it
+// tells of no frame it has shown, so this is a time, and taken only when the size changes.
 constexpr int SnapshotSettleMs = 200;
 // How long a pop-up whose page has loaded may take to close itself before its ready answer.
 constexpr int PopupSettleMs = 250;
@@ -63,6 +62,13 @@ constexpr int CloseGraceMs = 2000;
 // How long after a load that ended aborted its download may take to be asked for; a load that
 // was only stopped or replaced asks for none, and this limit ends the wait for it.
 constexpr int DownloadRequestLimitMs = 2000;
+
+// Runs the event loop for Ms milliseconds.
+void Settle(int Ms) {
+  QEventLoop Loop;
+  QTimer::singleShot(Ms, Qt::PreciseTimer, &Loop, &QEventLoop::quit);
+  Loop.exec();
+}
 
 QString Q(const std::string& Text) {
   return QString::fromStdString(Text);
@@ -872,7 +878,7 @@ void TMainBrowser::DoSnapshot(uint32_t Seq, const std::string& AParams) {
   if (Maximize) {
     showMaximized();
     if (Resize)
-      AwaitShownAtSize(FView, SnapshotSettleMs);
+      Settle(SnapshotSettleMs);
   }
   QImage Bitmap;
   if (!CaptureWindow(this, Bitmap)) {

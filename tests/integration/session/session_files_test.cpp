@@ -21,14 +21,17 @@ namespace {
 
 class FilesTest : public TSessionTest {
 protected:
-  // Clicks a download link of /downloads.html and waits for its completion notice.
+  // Clicks a download link of /downloads.html and waits, as a task step does, for the click's
+  // load (which the engine turns into the download) and then until no download runs: its
+  // notices may come before or after the load's end.
   static void Download(const std::string& LinkText) {
     OpenPage("/downloads.html");
-    ASSERT_TRUE(Session->LinkClick(-1, "", false, LinkText, true, true, false))
+    ASSERT_TRUE(Session->LinkClick(-1, "", false, LinkText, true, true, true))
         << Session->LastError();
-    ASSERT_TRUE(WaitUntil([] { return Session->Response() == "Download Completed"; }, 15000,
+    bool Running = true;
+    ASSERT_TRUE(WaitUntil([&] { return Session->DownloadStatus(Running) && !Running; }, 60000,
                           PauseWithMessages))
-        << LinkText << ": last answer " << Session->Response();
+        << LinkText << ": " << Session->LastError();
   }
   static std::set<std::string> Names(const std::string& Folder) {
     std::set<std::string> Result;
