@@ -98,11 +98,14 @@ TEST_F(SecurityTest, HostileDownloadNamesStayInsideTheFolder) {
     const size_t Attribute = C.Address.find("&download=");
     OpenPage("/security/link?href=" + Percent(C.Address.substr(0, Attribute)) +
              (Attribute == std::string::npos ? "" : C.Address.substr(Attribute)));
-    ASSERT_TRUE(Session->LinkClick(-1, "", false, "Get", true, true, false))
+    // As a task step waits: for the click's load, then until no download runs (its notices may
+    // come before or after the load's end).
+    ASSERT_TRUE(Session->LinkClick(-1, "", false, "Get", true, true, true))
         << C.Address << ": " << Session->LastError();
-    ASSERT_TRUE(WaitUntil([] { return Session->Response() == "Download Completed"; }, 15000,
+    bool Running = true;
+    ASSERT_TRUE(WaitUntil([&] { return Session->DownloadStatus(Running) && !Running; }, 60000,
                           PauseWithMessages))
-        << C.Address << ": last answer " << Session->Response();
+        << C.Address << ": " << Session->LastError();
     std::set<std::string> New;
     for (const std::string& Path : Tree(Temp.Path()))
       if (!Before.count(Path))
